@@ -1,14 +1,49 @@
-// main.cpp -- starts Wavelore.
+// main.cpp -- starts Wavelore: the dialogs seam on Qt, the eight windows in their order,
+// then the message loop until the main window closes.
+#include "app/Unit1.h"
+#include "app/Unit6.h"
+#include "app/UnitQtDialogs.h"
+#include "audio/Unit2.h"
+#include "audio/Unit3.h"
+#include "audio/Unit7.h"
+#include "chart/UnitLinestyleDialog.h"
+#ifdef WAVELORE_HAVE_FIT_UI
+#include "fit/Unit4.h"
+#endif
+#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
+#include "wavefunction/Unit5.h"
+#endif
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Wavelore");
-    QWidget window;
-    window.setWindowTitle("Wavelore");
-    window.resize(800, 600);
-    window.show();
-    return app.exec();
+    QApplication::setApplicationDisplayName("Wavelore");
+    // Closing the main window ends the program (TForm1::closeEvent), whatever else is open.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TQtDialogs dialogs;
+    SetDialogs(&dialogs);
+
+    // Later windows rely on Spectrum, MyBass and the running recording, which exist once
+    // Form1 is created. Windows live until the process ends.
+    Form1 = new TForm1;
+    Form7 = new TForm7;
+    LinestyleDialog = new TLinestyleDialog;
+    Form2 = new TForm2;
+    Form3 = new TForm3;
+#ifdef WAVELORE_HAVE_FIT_UI
+    Form4 = new TForm4;
+#endif
+#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
+    Form5 = new TForm5;
+#endif
+    Form6 = new TForm6;
+
+    Form1->show();
+    const int result = app.exec();
+    SetDialogs(nullptr);
+    return result;
 }

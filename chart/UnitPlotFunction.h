@@ -7,16 +7,19 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFrame;
 class QLabel;
 class QMenu;
+class QPainter;
 class TEps;
 
 /// Both axes, the chart font and the frame width. Ranges, steps, prefixes, factors and
@@ -106,5 +109,27 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    /// Which axes reached the 100-candidate tick limit in one drawing.
+    struct TLimits
+    {
+        bool X = false;
+        bool Y = false;
+    };
+
+    bool eventFilter(QObject* watched, QEvent* event) override; // keeps the chart filling its host
     void UpdateReadout(int mx, int my);
+    /// Steps 1-11 of a drawing, no message boxes; tells which tick limits were reached.
+    TLimits DrawPicture();
+    void DrawSet(QPainter& painter, const TData& set, int pw, int ph, int h);
+    void DrawTurnedCaption(const QString& text, int textWidth, int textHeight, int x0, int y0);
+    void ShowLimitMessages(const TLimits& limits);
+    void QueueLimitMessages(const TLimits& limits);
+    void PixelToData(int mx, int my, double& x, double& y) const;
+
+    QWidget* Host = nullptr;
+    bool InDraw = false;      ///< a drawing or its limit messages are running: no nested drawing
+    bool BitmapFresh = false; ///< Paint has just drawn; its own paint event only copies
+    TLimits PaintLimits;      ///< limits of the last drawing made for a toolkit paint event
+    std::vector<QPoint> MappedPoints;  ///< reused buffers of the line drawing
+    std::vector<QPoint> ReducedPoints;
 };

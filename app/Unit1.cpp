@@ -1,0 +1,462 @@
+// Unit1.cpp -- TForm1: the main window.
+#include "app/Unit1.h"
+
+#include "app/Unit6.h"
+#include "audio/Unit2.h"
+#include "audio/Unit3.h"
+#include "audio/Unit7.h"
+#include "audio/UnitMyBass.h"
+#include "chart/UnitPlotFunction.h"
+#include "common/NumberText.h"
+#include "common/UnitDialogs.h"
+#include "measure/UnitSpectrum.h"
+#ifdef WAVELORE_HAVE_FIT_UI
+#include "fit/Unit4.h"
+#endif
+#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
+#include "wavefunction/Unit5.h"
+#include "wavefunction/UnitWaveFunction.h"
+#endif
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const char* const MainCaption = "Orvelle controlled by Wavelore  8.1 ";
+
+TFileDialogOptions spectrumFileOptions(const QString& title)
+{
+    // Two entries as in the program's design: the .dat files, then all files.
+    return TFileDialogOptions{title, "*.dat (*.dat);;*.* (*)", "dat"};
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+{
+    OnExit = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+    setWindowTitle(MainCaption);
+    QFont font = this->font();
+    font.setPointSize(8);
+    setFont(font);
+    resize(1000, 620);
+    BuildControls();
+    BuildMenus();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (Spectrum.MainChart == MainChart)
+        Spectrum.MainChart = nullptr;
+    Spectrum.OnRewind = nullptr;
+}
+
+void TForm1::BuildControls()
+{
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    setCentralWidget(Splitter1);
+
+    ScrollBox1 = new QScrollArea(Splitter1);
+    ScrollBox1->setWidgetResizable(true);
+    auto* left = new QWidget;
+    auto* column = new QVBoxLayout(left);
+
+    RadioGroup1 = new QGroupBox("Active Spectrum", left);
+    RadioGroup1Items = new QButtonGroup(RadioGroup1);
+    auto* radioLayout = new QVBoxLayout(RadioGroup1);
+    for (int i = 0; i < 4; ++i) {
+        auto* item = new QRadioButton(QString("Spectrum %1").arg(i + 1), RadioGroup1);
+        RadioGroup1Items->addButton(item, i);
+        radioLayout->addWidget(item);
+    }
+    RadioGroup1Items->button(0)->setChecked(true);
+    column->addWidget(RadioGroup1);
+
+    Label1 = new QLabel("Zoom Spectrum", left);
+    ComboBox1 = new QComboBox(left);
+    ComboBox1->setEditable(true);
+    ComboBox1->addItems({"100%", "200%", "400%", "800%"});
+    ComboBox1->setCurrentIndex(0);
+    column->addWidget(Label1);
+    column->addWidget(ComboBox1);
+
+    auto addEdit = [&](QLabel*& label, QLineEdit*& edit, const char* caption, const char* text) {
+        label = new QLabel(caption, left);
+        edit = new QLineEdit(text, left);
+        column->addWidget(label);
+        column->addWidget(edit);
+    };
+    addEdit(Label2, Edit1, "Start Frequency [Hz]", "100");
+    addEdit(Label3, Edit2, "Stop Frequency [Hz]", "10000");
+    addEdit(Label4, Edit3, "Steps [Hz]", "10");
+    addEdit(Label5, Edit4, "Time per Step [ms]", "50");
+
+    LabelWarning = new QLabel("Sweep rewinded", left);
+    LabelWarning->setStyleSheet("color: red;");
+    LabelWarning->setVisible(false);
+    column->addWidget(LabelWarning);
+
+    Button1 = new QPushButton("Measure", left);
+    Button2 = new QPushButton("Clear Spectrum", left);
+    Button3 = new QPushButton("FitSpectrum", left);
+    column->addWidget(Button1);
+    column->addWidget(Button2);
+    column->addWidget(Button3);
+
+    Label6 = new QLabel("Volume", left);
+    TrackBar1 = new QSlider(Qt::Horizontal, left);
+    TrackBar1->setRange(1, 100);
+    TrackBar1->setValue(20);
+    TrackBar1->setTickInterval(5);
+    TrackBar1->setTickPosition(QSlider::TicksBelow);
+    Label7 = new QLabel("min", left);
+    Label8 = new QLabel("max", left);
+    auto* ends = new QHBoxLayout;
+    ends->addWidget(Label7);
+    ends->addStretch();
+    ends->addWidget(Label8);
+    column->addWidget(Label6);
+    column->addWidget(TrackBar1);
+    column->addLayout(ends);
+    column->addStretch();
+    ScrollBox1->setWidget(left);
+
+    ScrollBox2 = new QScrollArea(Splitter1);
+    ScrollBox2->setWidgetResizable(false);
+    Panel1 = new QWidget;
+    ScrollBox2->setWidget(Panel1);
+    ScrollBox2->viewport()->installEventFilter(this);
+
+    Splitter1->addWidget(ScrollBox1);
+    Splitter1->addWidget(ScrollBox2);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({153, 847});
+    // Scroll bars track while dragged (the QAbstractSlider default).
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(RadioGroup1Items, &QButtonGroup::idClicked, this, [this](int) { RadioGroup1Click(); });
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, [this](const QString&) { ComboBox1Change(); });
+    connect(TrackBar1, &QSlider::valueChanged, this, [this](int) { TrackBar1Change(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
+
+void TForm1::BuildMenus()
+{
+    auto makeAction = [this](const char* text, void (TForm1::*handler)()) {
+        auto* action = new QAction(text, this);
+        if (handler)
+            connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return action;
+    };
+    auto chartCommand = [this](const char* text, void (TPlotFunction::*command)(), bool paint) {
+        auto* action = new QAction(text, this);
+        connect(action, &QAction::triggered, this, [this, command, paint] {
+            if (!MainChart)
+                return;
+            (MainChart->*command)();
+            if (paint)
+                MainChart->Paint();
+        });
+        return action;
+    };
+
+    SaveSpectrum = makeAction("Save Spectrum", &TForm1::SaveSpectrumExecute);
+    OpenSpectrum = makeAction("Open Spectrum", &TForm1::OpenSpectrumExecute);
+    SaveAsImage = chartCommand("Save as Image", &TPlotFunction::SaveAsImage, false);
+    SaveAsEPS = chartCommand("Save as EPS", &TPlotFunction::SaveAsEps, false);
+    PrinterSetup = chartCommand("Printer Setup", &TPlotFunction::PrinterSetup, false);
+    Print = chartCommand("Print", &TPlotFunction::Print, false);
+    Beenden = makeAction("Exit", &TForm1::BeendenExecute);
+    ChangeFont = chartCommand("Change Font", &TPlotFunction::ChangeFont, true);
+    ChangePenColor = chartCommand("Change Pen Color", &TPlotFunction::ChangeColor, true);
+    ChangeLineWidth = chartCommand("Change Line Width", &TPlotFunction::ChangeLineStyle, true);
+    FitSpectrum = makeAction("FitSpectrum", &TForm1::FitSpectrumExecute);
+    MeasureWaveFunction = makeAction("Measure Wave Function", &TForm1::MeasureWaveFunctionExecute);
+    LifeFFTofSignal = new QAction("Life FFT of Signal", this);
+    connect(LifeFFTofSignal, &QAction::triggered, this, [] {
+        if (Form3)
+            Form3->show();
+    });
+    LifeImageOfSignal = new QAction("Life Image of Signal", this);
+    connect(LifeImageOfSignal, &QAction::triggered, this, [] {
+        if (Form2)
+            Form2->show();
+    });
+    ConfigureSoundCard = new QAction("Configure Sound Card", this);
+    connect(ConfigureSoundCard, &QAction::triggered, this, [] {
+        if (Form7)
+            Form7->show();
+    });
+    ManualHelp = new QAction("Manual and Help", this);
+    ManualHelp->setEnabled(false); // nothing is attached
+    Version = new QAction("Version", this);
+    connect(Version, &QAction::triggered, this, [] {
+        if (Form6)
+            Form6->show();
+    });
+
+    QMenu* file = menuBar()->addMenu("File");
+    file->addAction(SaveSpectrum);
+    file->addAction(OpenSpectrum);
+    file->addAction(SaveAsImage);
+    file->addAction(SaveAsEPS);
+    file->addAction(PrinterSetup);
+    file->addAction(Print);
+    file->addAction(Beenden);
+    QMenu* style = menuBar()->addMenu("Style");
+    style->addAction(ChangeFont);
+    style->addAction(ChangePenColor);
+    style->addAction(ChangeLineWidth);
+    QMenu* windows = menuBar()->addMenu("Windows");
+    // The menu item reads "Fit Spectrum"; the action's own caption ("FitSpectrum") is
+    // what Button3 shows.
+    auto* fitItem = new QAction("Fit Spectrum", this);
+    connect(fitItem, &QAction::triggered, FitSpectrum, &QAction::trigger);
+    windows->addAction(fitItem);
+    windows->addAction(MeasureWaveFunction);
+    windows->addAction(LifeFFTofSignal);
+    windows->addAction(LifeImageOfSignal);
+    QMenu* configure = menuBar()->addMenu("Configure");
+    configure->addAction(ConfigureSoundCard);
+    QMenu* info = menuBar()->addMenu("Info");
+    info->addAction(ManualHelp);
+    info->addAction(Version);
+
+    connect(Button3, &QPushButton::clicked, FitSpectrum, &QAction::trigger);
+}
+
+void TForm1::FormCreate()
+{
+    Spectrum.OnRewind = [this] { ShowRewindWarning(); };
+    Spectrum.Init();
+
+    MainChart = new TPlotFunction(Panel1);
+    MainChart->Initialize(Panel1);
+    MainChart->CreatePopupMenu();
+    MainChart->SetCapacity(100000);
+    Spectrum.MainChart = MainChart;
+    MainChart->OnPlotClick = [this](double& x, double& y) { SpectrumChartClick(x, y); };
+
+    MyBass.SampleRate = 44100;
+    MyBass.StartAudio(this);
+
+    ApplyZoom();
+    Timer1->start();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    Timer1->stop();
+    MyBass.Shutdown();
+    event->accept();
+    // The other windows are only hidden when closed, so the loop would not end by itself.
+    QCoreApplication::quit();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (ScrollBox2 && watched == ScrollBox2->viewport() && event->type() == QEvent::Resize)
+        ApplyZoom();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::Button1Click()
+{
+    if (Spectrum.ToneState != 1)
+        return;
+    if (Spectrum.SweepState == 0) {
+        Spectrum.SweepState = 3;
+        Spectrum.StopSweep();
+        Button1->setText("Measure");
+    }
+    if (Spectrum.SweepState == 1) {
+        Spectrum.SweepState = 2;
+        ReadParameters();
+        Button1->setText("Stop");
+        // Returns when the sweep has ended or was stopped; the Stop click runs nested.
+        Spectrum.MeasureSpectrum();
+    }
+}
+
+void TForm1::ReadParameters()
+{
+    struct TParameterEdit
+    {
+        QLineEdit* Edit;
+        double* Field;
+        const char* Unreadable;
+        double Low, LowReplacement; ///< values below Low (or at it, when LowInclusive) are replaced
+        bool LowInclusive;
+        double High;
+    };
+    const TParameterEdit edits[] = {
+        {Edit1, &Spectrum.StartFrequency, "Start Frequency can not be read!", 0, 0, false, 30000},
+        {Edit2, &Spectrum.StopFrequency, "Stop Frequency can not be read!", 0, 0, false, 30000},
+        {Edit3, &Spectrum.FrequencyStep, "Steps can not be read!", 0, 1, true, 1000},
+        {Edit4, &Spectrum.TimePerStep, "Time per Step can not be read!", 2, 5, false, 10000},
+    };
+    for (const TParameterEdit& e : edits) {
+        double value = 0;
+        if (!ParseNumber(e.Edit->text(), value)) {
+            Dialogs().Error(e.Unreadable);
+            continue;
+        }
+        if (value < e.Low || (e.LowInclusive && value == e.Low)) {
+            value = e.LowReplacement;
+            e.Edit->setText(FormatFixedQ(value, 0));
+        } else if (value > e.High) {
+            value = e.High;
+            e.Edit->setText(FormatFixedQ(value, 0));
+        }
+        *e.Field = value;
+    }
+}
+
+void TForm1::Button2Click()
+{
+    Spectrum.ActiveSlot().Count = 0;
+    if (!MainChart)
+        return;
+    TData& set = MainChart->Data[static_cast<std::size_t>(std::clamp(Spectrum.ActiveSpectrum, 1, 4))];
+    set.Count = 0;
+    set.Visible = false;
+    MainChart->Rescale();
+    MainChart->Paint();
+}
+
+void TForm1::RadioGroup1Click()
+{
+    const int index = RadioGroup1Items->checkedId();
+    if (index < 0)
+        return;
+    Spectrum.ActiveSpectrum = index + 1;
+    if (!MainChart)
+        return;
+    MainChart->SetActiveSet(index + 1);
+    MainChart->Data[static_cast<std::size_t>(index + 1)].Visible = true;
+    MainChart->Draw();
+    MainChart->Paint();
+}
+
+int TForm1::ZoomFactor() const
+{
+    const QString text = ComboBox1->currentText();
+    if (text == "200%")
+        return 2;
+    if (text == "400%")
+        return 4;
+    if (text == "800%")
+        return 8;
+    return 1;
+}
+
+void TForm1::ComboBox1Change() { ApplyZoom(); }
+
+void TForm1::ApplyZoom()
+{
+    if (!ScrollBox2 || !Panel1)
+        return;
+    // QScrollArea keeps Panel1 at the negated scroll positions; only its size is ours.
+    const QSize client = ScrollBox2->viewport()->size();
+    Panel1->resize(client.width() * ZoomFactor(), client.height());
+}
+
+void TForm1::TrackBar1Change()
+{
+    if (MyBass.Ready)
+        MyBass.SetOutputVolume(static_cast<double>(TrackBar1->value()) / TrackBar1->maximum());
+}
+
+void TForm1::Timer1Timer()
+{
+    if (MyBass.Ready) {
+        // setValue clamps to 1..100 and runs TrackBar1Change when the position changes.
+        TrackBar1->setValue(RoundToInt(TrackBar1->maximum() * MyBass.GetOutputVolume()));
+        if (MyBass.IsStopped() && Spectrum.SweepState == 3) {
+            Spectrum.SweepState = 1;
+            Button1->setText("Measure");
+        }
+        if (MyBass.IsStopped())
+            Spectrum.ToneState = 1;
+    }
+    LabelWarning->setVisible(false);
+}
+
+void TForm1::ShowRewindWarning() { LabelWarning->setVisible(true); }
+
+void TForm1::SpectrumChartClick(double& x, double& /*y*/)
+{
+    if (!MyBass.Ready)
+        return;
+#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
+    WaveFunction.Frequency = x;
+#endif
+    Spectrum.MeasureAmplitude(10, x);
+}
+
+void TForm1::SaveSpectrumExecute()
+{
+    QString fileName;
+    if (Dialogs().SaveFileName(spectrumFileOptions("Save Spectrum"), fileName))
+        Spectrum.SaveSpectrum(fileName);
+}
+
+void TForm1::OpenSpectrumExecute()
+{
+    QString fileName;
+    if (Dialogs().OpenFileName(spectrumFileOptions("Open Spectrum"), fileName))
+        Spectrum.OpenSpectrum(fileName);
+}
+
+void TForm1::BeendenExecute()
+{
+    if (OnExit)
+        OnExit();
+}
+
+void TForm1::FitSpectrumExecute()
+{
+#ifdef WAVELORE_HAVE_FIT_UI
+    if (Form4)
+        Form4->OpenWithActiveSpectrum();
+#endif
+}
+
+void TForm1::MeasureWaveFunctionExecute()
+{
+#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
+    if (Form5)
+        Form5->ShowModal();
+#endif
+}

@@ -1,0 +1,21 @@
+// Unit6.h -- TForm6: the version window (program name, date and a picture).
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+
+class QLabel;
+
+class TForm6 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TForm6(QWidget* parent = nullptr);
+
+    QLabel* Image1 = nullptr; ///< the 300 x 100 picture
+
+    /// The picture, drawn by code: a resonance spectrum with three peaks on a dark field.
+    static QPixmap VersionPicture();
+};
+
+extern TForm6* Form6;

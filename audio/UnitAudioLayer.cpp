@@ -1,0 +1,201 @@
+// UnitAudioLayer.cpp -- the recording ring, the 1024-point FFT and the WAV image parser
+// shared by every backend.
+#include "audio/UnitAudioLayer.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+// ---------------------------------------------------------------- TRecordRing
+
+TRecordRing::TRecordRing() : data_(Capacity * 2, 0.0f) {}
+
+void TRecordRing::Write(const float* interleaved, std::size_t frames)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (frames > Capacity) { // only the newest Capacity frames can survive anyway
+        interleaved += (frames - Capacity) * 2;
+        written_ += frames - Capacity;
+        frames = Capacity;
+    }
+    while (frames > 0) {
+        const std::size_t at = static_cast<std::size_t>(written_ % Capacity);
+        const std::size_t chunk = std::min(frames, Capacity - at);
+        std::memcpy(&data_[at * 2], interleaved, chunk * 2 * sizeof(float));
+        interleaved += chunk * 2;
+        frames -= chunk;
+        written_ += chunk;
+    }
+}
+
+void TRecordRing::WriteS16(const std::int16_t* interleaved, std::size_t frames)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (frames > Capacity) {
+        interleaved += (frames - Capacity) * 2;
+        written_ += frames - Capacity;
+        frames = Capacity;
+    }
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::size_t at = static_cast<std::size_t>(written_ % Capacity) * 2;
+        data_[at] = interleaved[2 * i] / 32768.0f;
+        data_[at + 1] = interleaved[2 * i + 1] / 32768.0f;
+        ++written_;
+    }
+}
+
+void TRecordRing::ReadNewest(float* out, std::size_t frames) const
+{
+    frames = std::min(frames, Capacity);
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t missing = 0;
+    if (written_ < frames) {
+        missing = frames - static_cast<std::size_t>(written_);
+        std::fill(out, out + missing * 2, 0.0f);
+    }
+    std::size_t left = frames - missing;
+    float* dst = out + missing * 2;
+    std::size_t at = static_cast<std::size_t>((written_ - left) % Capacity);
+    while (left > 0) {
+        const std::size_t chunk = std::min(left, Capacity - at);
+        std::memcpy(dst, &data_[at * 2], chunk * 2 * sizeof(float));
+        dst += chunk * 2;
+        left -= chunk;
+        at = 0;
+    }
+}
+
+std::uint64_t TRecordRing::FramesWritten() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return written_;
+}
+
+void TRecordRing::Clear()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::fill(data_.begin(), data_.end(), 0.0f);
+    written_ = 0;
+}
+
+// ---------------------------------------------------------------- TFFT1024
+
+struct TFFT1024::TImpl
+{
+    double* in = nullptr;          // 2 x 1024, channel after channel
+    fftw_complex* out = nullptr;   // 2 x 513
+    fftw_plan plan = nullptr;
+    std::vector<double> window;    // Hann x 2/1024, so the magnitudes need no further scaling
+};
+
+TFFT1024::TFFT1024() : impl_(std::make_unique<TImpl>())
+{
+    constexpr int n = kFFTSize;
+    constexpr int bins = n / 2 + 1;
+    impl_->in = fftw_alloc_real(2 * n);
+    impl_->out = fftw_alloc_complex(2 * bins);
+    int size[1] = {n};
+    // Planning overwrites the arrays and is not thread-safe: it happens here, once.
+    impl_->plan = fftw_plan_many_dft_r2c(1, size, 2, impl_->in, nullptr, 1, n, impl_->out, nullptr, 1, bins,
+                                         FFTW_MEASURE);
+    impl_->window.resize(n);
+    const double pi = std::acos(-1.0);
+    for (int i = 0; i < n; ++i)
+        impl_->window[i] = 0.5 * (1.0 - std::cos(2.0 * pi * i / n)) * (2.0 / n);
+}
+
+TFFT1024::~TFFT1024()
+{
+    fftw_destroy_plan(impl_->plan);
+    fftw_free(impl_->in);
+    fftw_free(impl_->out);
+}
+
+void TFFT1024::Transform(const float* frames, float* out)
+{
+    constexpr int n = kFFTSize;
+    constexpr int bins = n / 2 + 1;
+    double* left = impl_->in;
+    double* right = impl_->in + n;
+    const double* w = impl_->window.data();
+    for (int i = 0; i < n; ++i) {
+        left[i] = frames[2 * i] * w[i];
+        right[i] = frames[2 * i + 1] * w[i];
+    }
+    fftw_execute(impl_->plan);
+    const fftw_complex* l = impl_->out;
+    const fftw_complex* r = impl_->out + bins;
+    for (int k = 0; k < n / 2; ++k) {
+        out[2 * k] = static_cast<float>(std::sqrt(l[k][0] * l[k][0] + l[k][1] * l[k][1]));
+        out[2 * k + 1] = static_cast<float>(std::sqrt(r[k][0] * r[k][0] + r[k][1] * r[k][1]));
+    }
+}
+
+// ---------------------------------------------------------------- TAudioLayer
+
+TAudioLayer::TAudioLayer() = default;
+TAudioLayer::~TAudioLayer() = default;
+
+std::int32_t TAudioLayer::ChannelGetData(std::uint32_t handle, float* buffer, std::uint32_t mode)
+{
+    if (handle == 0 || handle != RecordingHandle() || buffer == nullptr)
+        return -1;
+    if (mode != kDataFFT1024Individual && mode != kDataFloat8192Bytes)
+        return -1;
+    UpdateRecording();
+    if (mode == kDataFloat8192Bytes) {
+        ring_.ReadNewest(buffer, kSampleValues / 2);
+        return kSampleValues * static_cast<std::int32_t>(sizeof(float));
+    }
+    if (!fft_) {
+        fft_ = std::make_unique<TFFT1024>();
+        frames_.assign(kSampleValues, 0.0f);
+    }
+    ring_.ReadNewest(frames_.data(), kFFTSize);
+    fft_->Transform(frames_.data(), buffer);
+    return kFFTValues * static_cast<std::int32_t>(sizeof(float));
+}
+
+// ---------------------------------------------------------------- WAV images
+
+namespace {
+std::uint32_t ReadU32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
+std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+} // namespace
+
+bool ParseWavImage(const std::uint8_t* image, std::uint64_t length, TWavInfo& info)
+{
+    if (image == nullptr || length < 12 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0)
+        return false;
+    bool haveFormat = false;
+    std::uint64_t at = 12;
+    while (at + 8 <= length) {
+        const std::uint8_t* chunk = image + at;
+        const std::uint64_t size = ReadU32(chunk + 4);
+        const std::uint64_t body = at + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (size < 16 || body + 16 > length)
+                return false;
+            const std::uint16_t format = ReadU16(image + body);
+            info.Channels = ReadU16(image + body + 2);
+            info.SampleRate = ReadU32(image + body + 4);
+            const std::uint16_t bits = ReadU16(image + body + 14);
+            if (format != 1 || bits != 16 || info.Channels < 1 || info.Channels > 2 || info.SampleRate == 0)
+                return false;
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat)
+                return false;
+            // A header that claims more than the image holds is cut to the image.
+            const std::uint64_t available = std::min<std::uint64_t>(size, length - body);
+            const std::uint64_t frameBytes = 2u * info.Channels;
+            info.DataOffset = body;
+            info.DataBytes = available - available % frameBytes;
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}

@@ -1,0 +1,135 @@
+// UnitEPS.h -- TEps: writes one single-page Encapsulated PostScript file from a small set of
+// drawing commands in PostScript coordinates (points, origin bottom left, y upwards).
+// Each chart owns one writer and draws itself through it.
+#pragma once
+
+#include "common/UnitDataType.h"
+#include "common/UnitDialogs.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QDateTime;
+class QFile;
+class QLocale;
+class QWidget;
+
+/// One corner of a polygon, in points.
+struct TRealPoint
+{
+    double X = 0;
+    double Y = 0;
+};
+
+/// Point buffer of the writer: used from index 1, index 0 carries no point.
+using TRealPointArray = std::vector<TRealPoint>;
+
+/// The writer is inactive until BeginDocument got a file name from the user. While inactive
+/// every drawing command is silent, so a caller runs its whole drawing sequence without
+/// checking whether a file is open (a cancelled save dialog is not an error).
+///
+/// Output: one statement per line, 8-bit (Latin-1) characters, CR LF line ends, reals with
+/// exactly 8 decimals and "." in every locale.
+///
+/// Texts are written as PostScript strings with "(", ")" and "\" escaped (control characters
+/// as octal escapes), cut at 255 characters before escaping; the title comment is kept on one
+/// line. So no caption and no file name can end a string or a comment early.
+///
+/// A file that cannot be created or written is reported once through Dialogs().Error with
+/// the system's text; the writer then closes the file and turns inactive, so the rest of the
+/// caller's drawing writes nothing (such a file has no trailer). The next BeginDocument
+/// starts afresh.
+class TEps
+{
+public:
+    TEps() = default;
+    ~TEps();
+    TEps(const TEps&) = delete;
+    TEps& operator=(const TEps&) = delete;
+
+    /// Sets up the save dialog (default extension "eps", asks before overwriting) with
+    /// `owner` as its owner, and gives Points 1000 points. No output. Call once.
+    void Initialize(QWidget* owner);
+
+    /// Asks for the file name (Dialogs().SaveFileName). Cancel leaves the writer inactive and
+    /// creates no file. Otherwise creates/replaces the file and writes the header: bounding
+    /// box 0 0 width height, creator, title (file name without folder), creation date, gsave,
+    /// and a clip to the page box. An open document is ended first.
+    void BeginDocument(std::int32_t width, std::int32_t height);
+    /// Writes "grestore", "showpage", "%%EOF", closes the file and turns inactive.
+    void EndDocument();
+
+    /// Colours are 0x00BBGGRR; the top byte is ignored.
+    void SetFillColor(TColor color);                    ///< no output; shapes fill with it
+    void SetStrokeColor(TColor color);                  ///< r g b setrgbcolor
+    void SetLineWidth(double width);                    ///< w setlinewidth
+    void MoveTo(double x, double y);                    ///< x y moveto
+    void LineTo(double x, double y);                    ///< x y lineto
+    void Stroke();                                      ///< stroke
+    /// Filled (fill colour) and outlined (stroke colour, current line width) rectangle.
+    void Rectangle(double x1, double y1, double x2, double y2);
+    /// Filled and outlined circle of radius r centred on (x, y).
+    void Circle(double x, double y, double r);
+    /// Filled and outlined closed polygon through Points[1..PointCount]. The corners read are
+    /// limited to the buffer; a buffer without point 1 writes nothing.
+    void Polygon();
+    /// Points gets 1000 points for n < 1000, else n + 1 (it may shrink); PointCount = n.
+    /// Works while inactive. A negative n counts as 0.
+    void SetPointCount(std::int32_t n);
+    /// x y w h rectclip: lower left corner, width, height.
+    void ClipRect(double x, double y, double w, double h);
+    void ResetClip();                                   ///< initclip
+    /// /Name[-][Bold][Oblique] findfont, size scalefont, setfont; FontSize = size.
+    /// Characters that would end a PostScript name are left out of `name`.
+    void SetFont(const QString& name, bool bold, bool italic, double size);
+    /// Text ending at (x, y) on its baseline.
+    void TextRight(const QString& text, double x, double y);
+    /// Text centred horizontally on x, baseline at y.
+    void TextCentered(const QString& text, double x, double y);
+    /// Text turned by 90 degrees (reading upwards), centred along its length on (x, y).
+    void TextVertical(const QString& text, double x, double y);
+
+    /// Text of a real number as written to the file: 8 decimals, "." always, "-" on negative
+    /// values (also -0.00000000). NaN is written as 0 and magnitudes are limited to 1e9, so a
+    /// degenerate chart range still gives a file PostScript can read.
+    static std::string Real(double value);
+    /// The string literal for `text` including its parentheses: Latin-1, at most 255
+    /// characters, "(", ")" and "\" escaped, control characters as \ooo.
+    static QByteArray PsString(const QString& text);
+    /// `fileName` without its folder, Latin-1, control characters replaced by "_".
+    static QByteArray TitleText(const QString& fileName);
+    /// The creation date as the header writes it: the locale's long date format, a blank,
+    /// hh:mm:ss (00-23).
+    static QString FormatCreationDate(const QDateTime& when, const QLocale& locale);
+
+    /// Text of the %%CreationDate line; empty = FormatCreationDate(now, system locale).
+    /// Tests set it for byte-exact output.
+    std::function<QString()> CreationDate;
+
+    TFileDialogOptions SaveDialog;      ///< the save dialog's settings (set by Initialize)
+    QWidget* Owner = nullptr;           ///< owner of the save dialog (the host panel)
+    double FillRed = 0, FillGreen = 0, FillBlue = 0;       ///< 0..1
+    double StrokeRed = 0, StrokeGreen = 0, StrokeBlue = 0; ///< 0..1
+    bool Active = false;                ///< a document is open
+    TRealPointArray Points;             ///< polygon corners at 1..PointCount
+    std::int32_t PointCount = 0;
+    double FontSize = 0;                ///< size given to the last SetFont while active
+    QString FileName;                   ///< the file of the open (or last) document
+
+private:
+    void writeLine(const std::string& line);
+    void writeLine(const QByteArray& line);
+    void writeText(const QString& text, double x, double y, const char* shift);
+    void writeFillAndStroke();
+    void flushBuffer();
+    void fail(const QString& what);
+    void closeFile();
+
+    std::unique_ptr<QFile> OutFile;
+    std::string buffer_;
+};

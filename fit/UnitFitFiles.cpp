@@ -1,0 +1,71 @@
+// UnitFitFiles.cpp -- the fit function file (.dat) and the fit parameter file (.par).
+#include "fit/UnitFit.h"
+
+#include "common/NumberText.h"
+#include "common/UnitDialogs.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+bool writeFile(const QString& fileName, const std::string& text)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Dialogs().Error(QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
+        return false;
+    }
+    const qint64 written = file.write(text.data(), static_cast<qint64>(text.size()));
+    if (written != static_cast<qint64>(text.size()) || !file.flush()) {
+        Dialogs().Error(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+        return false;
+    }
+    file.close();
+    return true;
+}
+
+} // namespace
+
+std::string TFit::FitFunctionText() const
+{
+    std::string text;
+    const std::int32_t n = Measurement.Points();
+    text.reserve(static_cast<std::size_t>(n) * 24);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const double x = Measurement.X(i);
+        text += FormatFixed(x, 3);
+        text += ' ';
+        text += FormatFixed(FitValue(x), 3);
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string TFit::FitParameterText() const
+{
+    std::string text;
+    for (int i = 1; i <= PeakCount; ++i) {
+        const TPeak& peak = Peaks[i];
+        if (!peak.Active)
+            continue;
+        text += std::to_string(i) + ". Peak:\r\n";
+        text += "Frequency [Hz]   = " + FormatFixed(peak.Frequency, 3) + "\r\n";
+        text += "Amplitude [a.u.] = " + FormatFixed(peak.Amplitude, 4) + "\r\n";
+        text += "Width [Hz]       = " + FormatFixed(peak.Width, 3) + "\r\n";
+        text += "Phase [degrees]  = " + FormatFixed(peak.Phase * 180 / Pi, 1) + "\r\n";
+        text += "\r\n";
+    }
+    return text;
+}
+
+bool TFit::SaveFitFunction(const QString& fileName) const
+{
+    return writeFile(fileName, FitFunctionText());
+}
+
+bool TFit::SaveFitParameter(const QString& fileName) const
+{
+    return writeFile(fileName, FitParameterText());
+}

@@ -1,0 +1,346 @@
+// UnitMarquardt.cpp -- the Levenberg-Marquardt iteration, its elimination and the model.
+//
+// Rules a caller relies on:
+//  - lambda grows by 10 after a rejected trial and shrinks by 10 after an accepted one;
+//    a trial whose chi-square merely equals the old one is rejected.
+//  - A trial is accepted only if everything it would store (parameters, alpha, beta,
+//    chi-square) is finite, so the caller's accepted state never holds NaN or infinity.
+//  - Everything the next iteration needs belongs to the caller; this object keeps scratch
+//    storage only and allocates nothing.
+#include "fit/UnitMarquardt.h"
+
+#include "common/UnitDialogs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+TMarquardt Marquardt;
+
+namespace {
+
+constexpr int BlockCount = MaxFitParameters / 4;
+
+const char* const ListErrorText = "Improper permutation in LISTA";
+
+bool allFinite(const TParamMatrix& m, std::int32_t rows, std::int32_t columns)
+{
+    for (std::int32_t j = 1; j <= rows; ++j)
+        for (std::int32_t k = 1; k <= columns; ++k)
+            if (!std::isfinite(m[j][k]))
+                return false;
+    return true;
+}
+
+std::int32_t usablePoints(std::int32_t n, const std::vector<double>& x, const std::vector<double>& y,
+                          const std::vector<double>& sigma)
+{
+    // Points live at 1..n, so a vector of size s holds s - 1 of them.
+    const auto held = [](const std::vector<double>& v) {
+        return v.empty() ? std::int32_t{0} : static_cast<std::int32_t>(v.size() - 1);
+    };
+    return std::max<std::int32_t>(0, std::min({n, held(x), held(y), held(sigma)}));
+}
+
+} // namespace
+
+double TMarquardt::ModelValue(TParamVector a, double x) const
+{
+    TComplex sum = CMake(0, 0);
+    for (int i = 1; i <= BlockCount; ++i) {
+        const TTermParts parts = ResonanceTermParts(a[4 * i - 3], a[4 * i - 2], x);
+        sum = CAdd(sum, ResonanceTerm(CMake(a[4 * i - 1], a[4 * i]), parts));
+    }
+    return CAbs(sum);
+}
+
+double TMarquardt::ModelDerivatives(const TParamVector& a, double x, std::int32_t ma)
+{
+    const double y = ModelValue(a, x);
+    ma = std::clamp<std::int32_t>(ma, 0, MaxFitParameters);
+    for (std::int32_t k = 1; k <= ma; ++k) {
+        TParamVector plus = a;
+        TParamVector minus = a;
+        plus[k] = a[k] + DerivativeStep;
+        minus[k] = a[k] - DerivativeStep;
+        Derivatives[k] = (ModelValue(plus, x) - ModelValue(minus, x)) / (2 * DerivativeStep);
+    }
+    return y;
+}
+
+double TMarquardt::ModelDerivativesListed(const TParamVector& a, double x, const TParamList& list,
+                                          std::int32_t mfit)
+{
+    // A perturbation of parameter k changes only the term of its own block. The sum is
+    // rebuilt from the unchanged prefix sum of the blocks before it, the new term and the
+    // unchanged terms after it, added one by one in block order as ModelValue does:
+    // floating-point addition is not associative, so the tail may not be pre-summed.
+    // Terms that are exactly zero (inactive peaks) are skipped in the tail; adding a zero
+    // can change only the sign of a zero part, which the modulus does not see.
+    TTermParts parts[BlockCount + 1];
+    TComplex term[BlockCount + 1];
+    TComplex prefix[BlockCount + 1];
+    std::int32_t tail[BlockCount + 1]; // non-zero blocks in ascending order
+    std::int32_t tailCount = 0;
+    prefix[0] = CMake(0, 0);
+    for (int b = 1; b <= BlockCount; ++b) {
+        parts[b] = ResonanceTermParts(a[4 * b - 3], a[4 * b - 2], x);
+        term[b] = ResonanceTerm(CMake(a[4 * b - 1], a[4 * b]), parts[b]);
+        prefix[b] = CAdd(prefix[b - 1], term[b]);
+        if (!(term[b].Re == 0 && term[b].Im == 0))
+            tail[tailCount++] = b;
+    }
+    const double y = CAbs(prefix[BlockCount]);
+
+    const auto perturbed = [&](int b, int which, double value) {
+        TComplex t;
+        switch (which) {
+        case 0: t = ResonanceTerm(CMake(a[4 * b - 1], a[4 * b]), ResonanceTermParts(value, a[4 * b - 2], x)); break;
+        case 1: t = ResonanceTerm(CMake(a[4 * b - 1], a[4 * b]), ResonanceTermParts(a[4 * b - 3], value, x)); break;
+        case 2: t = ResonanceTerm(CMake(value, a[4 * b]), parts[b]); break;
+        default: t = ResonanceTerm(CMake(a[4 * b - 1], value), parts[b]); break;
+        }
+        TComplex sum = CAdd(prefix[b - 1], t);
+        for (std::int32_t q = 0; q < tailCount; ++q)
+            if (tail[q] > b)
+                sum = CAdd(sum, term[tail[q]]);
+        return CAbs(sum);
+    };
+
+    for (std::int32_t j = 1; j <= mfit; ++j) {
+        const std::int32_t k = list[j];
+        const int b = (k + 3) / 4;
+        const int which = (k - 1) % 4;
+        const double plus = perturbed(b, which, a[k] + DerivativeStep);
+        const double minus = perturbed(b, which, a[k] - DerivativeStep);
+        Derivatives[k] = (plus - minus) / (2 * DerivativeStep);
+    }
+    return y;
+}
+
+void TMarquardt::ComputeCurvature(const std::vector<double>& x, const std::vector<double>& y,
+                                  const std::vector<double>& sigma, std::int32_t n,
+                                  const TParamVector& a, std::int32_t ma, const TParamList& list,
+                                  std::int32_t mfit, TParamMatrix& alpha, TParamMatrix& beta,
+                                  double& chiSquare)
+{
+    n = usablePoints(n, x, y, sigma);
+    ma = std::clamp<std::int32_t>(ma, 0, MaxFitParameters);
+    mfit = std::clamp<std::int32_t>(mfit, 0, ma);
+    for (std::int32_t j = 1; j <= mfit; ++j) {
+        for (std::int32_t k = 1; k <= j; ++k)
+            alpha[j][k] = 0;
+        beta[j][1] = 0;
+    }
+    chiSquare = 0;
+    double listed[MaxFitParameters + 1];
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const double ymod = PlainEvaluation ? ModelDerivatives(a, x[i], ma)
+                                            : ModelDerivativesListed(a, x[i], list, mfit);
+        const double weight = 1 / (sigma[i] * sigma[i]);
+        const double dy = y[i] - ymod;
+        for (std::int32_t j = 1; j <= mfit; ++j)
+            listed[j] = Derivatives[list[j]];
+        for (std::int32_t j = 1; j <= mfit; ++j) {
+            const double t = listed[j] * weight;
+            for (std::int32_t k = 1; k <= j; ++k)
+                alpha[j][k] += t * listed[k];
+            beta[j][1] += dy * t;
+        }
+        chiSquare += weight * (dy * dy);
+    }
+    for (std::int32_t j = 2; j <= mfit; ++j)
+        for (std::int32_t k = 1; k <= j - 1; ++k)
+            alpha[k][j] = alpha[j][k];
+}
+
+void TMarquardt::GaussJordan(TParamMatrix& a, std::int32_t n, TParamMatrix& b, std::int32_t m)
+{
+    n = std::clamp<std::int32_t>(n, 0, MaxFitParameters);
+    m = std::clamp<std::int32_t>(m, 0, MaxFitParameters);
+    for (std::int32_t j = 1; j <= n; ++j)
+        PivotCount[j] = 0;
+    for (std::int32_t l = 1; l <= n; ++l) {
+        double big = 0;
+        std::int32_t irow = 0;
+        std::int32_t icol = 0;
+        for (std::int32_t j = 1; j <= n; ++j) {
+            if (PivotCount[j] == 1)
+                continue;
+            for (std::int32_t k = 1; k <= n; ++k) {
+                if (PivotCount[k] == 0) {
+                    // ">=": of equally large candidates the last one scanned wins.
+                    if (std::fabs(a[j][k]) >= big) {
+                        big = std::fabs(a[j][k]);
+                        irow = j;
+                        icol = k;
+                    }
+                } else if (PivotCount[k] > 1) {
+                    return; // singular
+                }
+            }
+        }
+        // Only NaN entries were left to choose from: nothing to pivot on.
+        if (irow == 0)
+            return;
+        ++PivotCount[icol];
+        if (irow != icol) {
+            for (std::int32_t c = 1; c <= n; ++c)
+                std::swap(a[irow][c], a[icol][c]);
+            for (std::int32_t c = 1; c <= m; ++c)
+                std::swap(b[irow][c], b[icol][c]);
+        }
+        PivotRow[l] = irow;
+        PivotColumn[l] = icol;
+        if (a[icol][icol] == 0)
+            return; // singular
+        const double pivotInverse = 1 / a[icol][icol];
+        a[icol][icol] = 1;
+        for (std::int32_t c = 1; c <= n; ++c)
+            a[icol][c] *= pivotInverse;
+        for (std::int32_t c = 1; c <= m; ++c)
+            b[icol][c] *= pivotInverse;
+        for (std::int32_t r = 1; r <= n; ++r) {
+            if (r == icol)
+                continue;
+            const double d = a[r][icol];
+            a[r][icol] = 0;
+            for (std::int32_t c = 1; c <= n; ++c)
+                a[r][c] -= a[icol][c] * d;
+            for (std::int32_t c = 1; c <= m; ++c)
+                b[r][c] -= b[icol][c] * d;
+        }
+    }
+    for (std::int32_t l = n; l >= 1; --l) {
+        if (PivotRow[l] != PivotColumn[l]) {
+            for (std::int32_t r = 1; r <= n; ++r)
+                std::swap(a[r][PivotRow[l]], a[r][PivotColumn[l]]);
+        }
+    }
+}
+
+void TMarquardt::SortCovariance(TParamMatrix& covar, std::int32_t ma, const TParamList& list,
+                                std::int32_t mfit)
+{
+    ma = std::clamp<std::int32_t>(ma, 0, MaxFitParameters);
+    mfit = std::clamp<std::int32_t>(mfit, 0, ma);
+    for (std::int32_t j = 1; j <= ma - 1; ++j)
+        for (std::int32_t i = j + 1; i <= ma; ++i)
+            covar[i][j] = 0;
+    for (std::int32_t i = 1; i <= mfit - 1; ++i) {
+        for (std::int32_t j = i + 1; j <= mfit; ++j) {
+            if (list[j] > list[i])
+                covar[list[j]][list[i]] = covar[i][j];
+            else
+                covar[list[i]][list[j]] = covar[i][j];
+        }
+    }
+    const double swap = covar[1][1];
+    for (std::int32_t j = 1; j <= ma; ++j) {
+        covar[1][j] = covar[j][j];
+        covar[j][j] = 0;
+    }
+    if (mfit >= 1) {
+        covar[list[1]][list[1]] = swap;
+        for (std::int32_t j = 2; j <= mfit; ++j)
+            covar[list[j]][list[j]] = covar[1][j];
+    }
+    for (std::int32_t j = 2; j <= ma; ++j)
+        for (std::int32_t i = 1; i <= j - 1; ++i)
+            covar[i][j] = covar[j][i];
+}
+
+bool TMarquardt::MarquardtStep(const std::vector<double>& x, const std::vector<double>& y,
+                               const std::vector<double>& sigma, std::int32_t n, TParamVector& a,
+                               std::int32_t ma, TParamList& list, std::int32_t mfit,
+                               TParamMatrix& covar, TParamMatrix& alpha, TParamMatrix& beta,
+                               double& chiSquare, double& oldChiSquare, double& lambda)
+{
+    if (ma < 1 || ma > MaxFitParameters || mfit < 0 || mfit > ma) {
+        Dialogs().Message(ListErrorText);
+        return false;
+    }
+    if (lambda < 0) {
+        std::int32_t kk = mfit + 1;
+        for (std::int32_t j = 1; j <= ma; ++j) {
+            std::int32_t hits = 0;
+            for (std::int32_t k = 1; k <= mfit; ++k)
+                if (list[k] == j)
+                    ++hits;
+            if (hits == 0) {
+                // An entry outside 1..ma leaves one more index unlisted than there is
+                // room for; stop before writing past the list.
+                if (kk > ma) {
+                    Dialogs().Message(ListErrorText);
+                    return false;
+                }
+                list[kk++] = j;
+            } else if (hits > 1) {
+                Dialogs().Message(ListErrorText);
+                return false;
+            }
+        }
+        if (kk != ma + 1) {
+            Dialogs().Message(ListErrorText);
+            return false;
+        }
+        // Evaluate into scratch first: a start point without finite values must leave
+        // the caller's state alone.
+        double startChiSquare = 0;
+        ComputeCurvature(x, y, sigma, n, a, ma, list, mfit, covar, RightHandSide, startChiSquare);
+        if (!std::isfinite(startChiSquare) || !allFinite(covar, mfit, mfit)
+            || !allFinite(RightHandSide, mfit, 1))
+            return false;
+        for (std::int32_t j = 1; j <= mfit; ++j) {
+            for (std::int32_t k = 1; k <= mfit; ++k)
+                alpha[j][k] = covar[j][k];
+            beta[j][1] = RightHandSide[j][1];
+        }
+        chiSquare = startChiSquare;
+        lambda = 0.001;
+        oldChiSquare = chiSquare;
+        for (std::int32_t j = 1; j <= ma; ++j)
+            TrialParameters[j] = a[j];
+    } else {
+        for (std::int32_t j = 1; j <= mfit; ++j) {
+            if (list[j] < 1 || list[j] > ma) {
+                Dialogs().Message(ListErrorText);
+                return false;
+            }
+        }
+    }
+
+    for (std::int32_t j = 1; j <= mfit; ++j) {
+        for (std::int32_t k = 1; k <= mfit; ++k)
+            covar[j][k] = alpha[j][k];
+        covar[j][j] = alpha[j][j] * (1 + lambda);
+        RightHandSide[j][1] = beta[j][1];
+    }
+    GaussJordan(covar, mfit, RightHandSide, 1);
+    if (lambda == 0) {
+        SortCovariance(covar, ma, list, mfit);
+        return true;
+    }
+    bool trialFinite = true;
+    for (std::int32_t j = 1; j <= mfit; ++j) {
+        TrialParameters[list[j]] = a[list[j]] + RightHandSide[j][1];
+        trialFinite = trialFinite && std::isfinite(TrialParameters[list[j]]);
+    }
+    ComputeCurvature(x, y, sigma, n, TrialParameters, ma, list, mfit, covar, RightHandSide, chiSquare);
+    const bool accepted = chiSquare < oldChiSquare && trialFinite && std::isfinite(chiSquare)
+                          && allFinite(covar, mfit, mfit) && allFinite(RightHandSide, mfit, 1);
+    if (accepted) {
+        lambda = 0.1 * lambda;
+        oldChiSquare = chiSquare;
+        for (std::int32_t j = 1; j <= mfit; ++j) {
+            for (std::int32_t k = 1; k <= mfit; ++k)
+                alpha[j][k] = covar[j][k];
+            beta[j][1] = RightHandSide[j][1];
+            a[list[j]] = TrialParameters[list[j]];
+        }
+    } else {
+        lambda = 10 * lambda;
+        chiSquare = oldChiSquare;
+    }
+    return true;
+}

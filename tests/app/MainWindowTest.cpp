@@ -1,0 +1,389 @@
+// MainWindowTest.cpp -- the main window's wiring on the offscreen platform, with the
+// simulated resonator in virtual time.
+#include "app/Unit1.h"
+#include "app/Unit6.h"
+#include "audio/UnitMyBass.h"
+#include "audio/UnitSimulatedAudio.h"
+#include "chart/UnitPlotFunction.h"
+#include "common/UnitClock.h"
+#include "common/UnitDialogs.h"
+#include "measure/UnitSpectrum.h"
+#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
+#include "wavefunction/UnitWaveFunction.h"
+#endif
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+/// Runs `Action` every time pending events are processed (once per sweep step).
+class TEventHook : public QObject
+{
+public:
+    std::function<void()> Action;
+    explicit TEventHook(std::function<void()> action) : Action(std::move(action)) { Post(); }
+    void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        if (Action)
+            Action();
+        Post();
+        return true;
+    }
+};
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetClock(&clock);
+        auto backend = std::make_unique<TSimulatedAudio>();
+        simulator = backend.get();
+        MyBass.UseBackend(std::move(backend));
+        form = std::make_unique<TForm1>();
+        form->OnExit = [this] { ++exits; };
+        form->Timer1->stop(); // tests run the handler themselves
+        form->show();
+        ASSERT_TRUE(MyBass.Ready);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        MyBass.Shutdown();
+        SetClock(nullptr);
+        QCoreApplication::processEvents();
+    }
+
+    void SetParameters(const char* start, const char* stop, const char* step, const char* time)
+    {
+        form->Edit1->setText(start);
+        form->Edit2->setText(stop);
+        form->Edit3->setText(step);
+        form->Edit4->setText(time);
+    }
+
+    double Seconds() const { return clock.NowMicros() / 1e6; }
+
+    TScopedScriptedDialogs dialogs;
+    TVirtualClock clock;
+    TSimulatedAudio* simulator = nullptr;
+    std::unique_ptr<TForm1> form;
+    int exits = 0;
+};
+
+TEST_F(MainWindowTest, LayoutTextsAndMenus)
+{
+    EXPECT_EQ(form->windowTitle(), "Orvelle controlled by Wavelore  8.1 ");
+    EXPECT_EQ(form->RadioGroup1->title(), "Active Spectrum");
+    EXPECT_EQ(form->RadioGroup1Items->checkedId(), 0);
+    EXPECT_EQ(form->RadioGroup1Items->button(3)->text(), "Spectrum 4");
+    EXPECT_EQ(form->ComboBox1->currentText(), "100%");
+    EXPECT_EQ(form->ComboBox1->count(), 4);
+    EXPECT_EQ(form->Edit1->text(), "100");
+    EXPECT_EQ(form->Edit2->text(), "10000");
+    EXPECT_EQ(form->Edit3->text(), "10");
+    EXPECT_EQ(form->Edit4->text(), "50");
+    EXPECT_EQ(form->Label5->text(), "Time per Step [ms]");
+    EXPECT_FALSE(form->LabelWarning->isVisible());
+    EXPECT_EQ(form->Button1->text(), "Measure");
+    EXPECT_EQ(form->Button3->text(), "FitSpectrum");
+    EXPECT_EQ(form->TrackBar1->minimum(), 1);
+    EXPECT_EQ(form->TrackBar1->maximum(), 100);
+    EXPECT_EQ(form->Timer1->interval(), 500);
+    EXPECT_EQ(Spectrum.MainChart, form->MainChart);
+
+    QStringList menus;
+    for (QAction* menu : form->menuBar()->actions()) {
+        QStringList items;
+        for (QAction* item : menu->menu()->actions())
+            items << item->text() + (item->isEnabled() ? "" : " (disabled)");
+        menus << menu->text() + ": " + items.join(", ");
+    }
+    EXPECT_EQ(menus.join("\n").toStdString(),
+              "File: Save Spectrum, Open Spectrum, Save as Image, Save as EPS, Printer Setup, Print, Exit\n"
+              "Style: Change Font, Change Pen Color, Change Line Width\n"
+              "Windows: Fit Spectrum, Measure Wave Function, Life FFT of Signal, Life Image of Signal\n"
+              "Configure: Configure Sound Card\n"
+              "Info: Manual and Help (disabled), Version");
+}
+
+TEST_F(MainWindowTest, MeasureStopCaptionCycle)
+{
+    SetParameters("100", "2000", "10", "50");
+    QString captionDuringSweep, captionAfterStop;
+    std::uint8_t stateAfterStop = 255;
+    TEventHook hook([&] {
+        if (Spectrum.Spectra[1].Count == 10 && Spectrum.SweepState == 0) {
+            captionDuringSweep = form->Button1->text();
+            QTest::mouseClick(form->Button1, Qt::LeftButton); // nested Stop click
+            captionAfterStop = form->Button1->text();
+            stateAfterStop = Spectrum.SweepState;
+        }
+    });
+    QTest::mouseClick(form->Button1, Qt::LeftButton); // returns when the sweep ends
+    EXPECT_EQ(captionDuringSweep, "Stop");
+    EXPECT_EQ(captionAfterStop, "Measure");
+    EXPECT_EQ(stateAfterStop, 3);
+    EXPECT_EQ(Spectrum.Spectra[1].Count, 10);
+    EXPECT_TRUE(MyBass.IsStopped());
+
+    // Until the timer has seen the stopped sweep a click starts nothing.
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(Spectrum.Spectra[1].Count, 10);
+    form->Timer1Timer();
+    EXPECT_EQ(Spectrum.SweepState, 1);
+
+    // A sweep that ends by itself keeps "Stop" until the next tick.
+    hook.Action = nullptr;
+    SetParameters("100", "300", "10", "50");
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(Spectrum.Spectra[1].Count, 20);
+    EXPECT_EQ(form->Button1->text(), "Stop");
+    EXPECT_EQ(Spectrum.SweepState, 3);
+    form->Timer1Timer();
+    EXPECT_EQ(form->Button1->text(), "Measure");
+    EXPECT_EQ(Spectrum.SweepState, 1);
+}
+
+TEST_F(MainWindowTest, MeasureDuringAToneDoesNothing)
+{
+    Spectrum.ToneState = 0;
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(Spectrum.SweepState, 1);
+    EXPECT_EQ(form->Button1->text(), "Measure");
+    EXPECT_EQ(Seconds(), 0.0);
+    // The timer frees the tone state once playback has stopped.
+    form->Timer1Timer();
+    EXPECT_EQ(Spectrum.ToneState, 1);
+}
+
+TEST_F(MainWindowTest, ReadParametersTable)
+{
+    struct Case
+    {
+        const char* name;
+        int edit; // 1..4
+        const char* text;
+        double expected;      // value in Spectrum after reading
+        const char* editText; // edit afterwards
+        const char* message;  // error shown, or ""
+    };
+    const Case cases[] = {
+        {"1 ms becomes 5", 4, "1", 5, "5", ""},
+        {"2 ms stays", 4, "2", 2, "2", ""},
+        {"above 10000 ms", 4, "20000", 10000, "10000", ""},
+        {"0.5 Hz step stays", 3, "0.5", 0.5, "0.5", ""},
+        {"step 0 becomes 1", 3, "0", 1, "1", ""},
+        {"step above 1000", 3, "1e4", 1000, "1000", ""},
+        {"negative start", 1, "-5", 0, "0", ""},
+        {"stop above 30000", 2, "40000", 30000, "30000", ""},
+        {"leading blanks", 1, "  250", 250, "  250", ""},
+        {"plus sign", 2, "+5000", 5000, "+5000", ""},
+        {"fraction without zero", 1, ".5", 0.5, ".5", ""},
+        {"exponent", 2, "1e3", 1000, "1e3", ""},
+        {"comma", 1, "1,5", 100, "1,5", "Start Frequency can not be read!"},
+        {"trailing blank", 2, "5000 ", 10000, "5000 ", "Stop Frequency can not be read!"},
+        {"empty", 3, "", 10, "", "Steps can not be read!"},
+        {"letters", 4, "abc", 50, "abc", "Time per Step can not be read!"},
+    };
+    QLineEdit* edits[] = {nullptr, form->Edit1, form->Edit2, form->Edit3, form->Edit4};
+    double* fields[] = {nullptr, &Spectrum.StartFrequency, &Spectrum.StopFrequency, &Spectrum.FrequencyStep,
+                        &Spectrum.TimePerStep};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetParameters("100", "10000", "10", "50");
+        form->ReadParameters();
+        dialogs.Script.Messages.clear();
+        edits[c.edit]->setText(c.text);
+        form->ReadParameters();
+        EXPECT_EQ(*fields[c.edit], c.expected);
+        EXPECT_EQ(edits[c.edit]->text(), c.editText);
+        if (*c.message) {
+            ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
+            EXPECT_EQ(dialogs.Script.Messages[0].Kind, "error");
+            EXPECT_EQ(dialogs.Script.Messages[0].Text, c.message);
+        } else {
+            EXPECT_TRUE(dialogs.Script.Messages.empty());
+        }
+    }
+}
+
+TEST_F(MainWindowTest, UnreadableStartKeepsThePreviousOneForTheSweep)
+{
+    SetParameters("500", "700", "10", "50");
+    form->ReadParameters();
+    SetParameters("5OO", "800", "10", "50");
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.Script.Showed("Start Frequency can not be read!"));
+    ASSERT_EQ(Spectrum.Spectra[1].Count, 30);
+    EXPECT_EQ(Spectrum.Spectra[1].X[1], 510.0);
+    EXPECT_EQ(Spectrum.Spectra[1].X[30], 800.0);
+}
+
+TEST_F(MainWindowTest, RewindNoticeShowsUntilTheNextTick)
+{
+    EXPECT_EQ(form->LabelWarning->text(), "Sweep rewinded");
+    ASSERT_TRUE(Spectrum.OnRewind);
+    Spectrum.OnRewind();
+    EXPECT_TRUE(form->LabelWarning->isVisible());
+    form->Timer1Timer();
+    EXPECT_FALSE(form->LabelWarning->isVisible());
+}
+
+TEST_F(MainWindowTest, ClearSpectrumEmptiesTheActiveSlotAndHidesItsSet)
+{
+    SetParameters("100", "300", "10", "50");
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ASSERT_EQ(form->MainChart->Data[1].Count, 20);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_EQ(Spectrum.Spectra[1].Count, 0);
+    EXPECT_EQ(form->MainChart->Data[1].Count, 0);
+    EXPECT_FALSE(form->MainChart->Data[1].Visible);
+}
+
+TEST_F(MainWindowTest, ActiveSpectrumSwitch)
+{
+    QTest::mouseClick(form->RadioGroup1Items->button(2), Qt::LeftButton);
+    EXPECT_EQ(Spectrum.ActiveSpectrum, 3);
+    EXPECT_EQ(form->MainChart->ActiveSet, 3);
+    EXPECT_TRUE(form->MainChart->Data[3].Visible);
+    EXPECT_EQ(form->MainChart->Data[3].Count, 0);
+
+    // The next sweep goes to slot 3 and data set 3; slot 1 is untouched.
+    SetParameters("100", "200", "10", "50");
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(Spectrum.Spectra[3].Count, 10);
+    EXPECT_EQ(form->MainChart->Data[3].Count, 10);
+    EXPECT_EQ(Spectrum.Spectra[1].Count, 0);
+}
+
+TEST_F(MainWindowTest, ChartClickPlaysATenSecondToneButNotDuringASweep)
+{
+    double x = 3456.5, y = 1;
+    form->SpectrumChartClick(x, y);
+    EXPECT_GE(Seconds(), 10.0);
+    EXPECT_LT(Seconds(), 10.2);
+    EXPECT_EQ(Spectrum.ToneState, 1);
+#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
+    EXPECT_EQ(WaveFunction.Frequency, 3456.5);
+#endif
+
+    SetParameters("100", "300", "10", "50");
+    const double start = Seconds();
+    bool clicked = false;
+    TEventHook hook([&] {
+        if (!clicked && Spectrum.Spectra[1].Count == 5) {
+            clicked = true;
+            double cx = 4321, cy = 0;
+            form->SpectrumChartClick(cx, cy);
+        }
+    });
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(Spectrum.Spectra[1].Count, 20); // the sweep went on undisturbed
+    EXPECT_NEAR(Seconds() - start, 1.0, 0.05);
+#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
+    EXPECT_EQ(WaveFunction.Frequency, 4321.0);
+#endif
+}
+
+TEST_F(MainWindowTest, TimerFollowsTheOutputVolume)
+{
+    MyBass.SetOutputVolume(0.37);
+    form->Timer1Timer();
+    EXPECT_EQ(form->TrackBar1->value(), 37);
+    // Below 0.005 the bar stops at 1 and writes 0.01 back.
+    MyBass.SetOutputVolume(0.001);
+    form->Timer1Timer();
+    EXPECT_EQ(form->TrackBar1->value(), 1);
+    EXPECT_NEAR(MyBass.GetOutputVolume(), 0.01, 1e-6);
+    form->TrackBar1->setValue(80);
+    EXPECT_NEAR(MyBass.GetOutputVolume(), 0.8, 1e-6);
+}
+
+TEST_F(MainWindowTest, ZoomWidensThePanel)
+{
+    form->resize(1000, 620);
+    QCoreApplication::processEvents();
+    const QSize client = form->ScrollBox2->viewport()->size();
+    ASSERT_GT(client.width(), 100);
+    form->ComboBox1->setCurrentText("400%");
+    EXPECT_EQ(form->Panel1->width(), 4 * form->ScrollBox2->viewport()->width());
+    EXPECT_EQ(form->Panel1->height(), form->ScrollBox2->viewport()->height());
+    form->ComboBox1->setCurrentText("typed");
+    EXPECT_EQ(form->Panel1->width(), form->ScrollBox2->viewport()->width());
+    form->ComboBox1->setCurrentIndex(1);
+    EXPECT_EQ(form->Panel1->width(), 2 * form->ScrollBox2->viewport()->width());
+    EXPECT_EQ(form->MainChart->width(), form->Panel1->width());
+}
+
+TEST_F(MainWindowTest, SaveAndOpenThroughTheFileDialogs)
+{
+    SetParameters("100", "200", "10", "50");
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ASSERT_EQ(Spectrum.Spectra[1].Count, 10);
+
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("sweep.dat");
+    dialogs.Script.FileNames.push_back(path);
+    form->SaveSpectrum->trigger();
+    ASSERT_EQ(dialogs.Script.FileDialogs.size(), 1u);
+    EXPECT_EQ(dialogs.Script.FileDialogs[0].DefaultExt, "dat");
+    EXPECT_TRUE(QFile::exists(path));
+
+    QTest::mouseClick(form->RadioGroup1Items->button(1), Qt::LeftButton);
+    dialogs.Script.FileNames.push_back(path);
+    form->OpenSpectrum->trigger();
+    ASSERT_EQ(Spectrum.Spectra[2].Count, 10);
+    EXPECT_EQ(Spectrum.Spectra[2].X[10], 200.0);
+    EXPECT_EQ(form->MainChart->Data[2].Count, 10);
+
+    // A cancelled dialog does nothing.
+    form->OpenSpectrum->trigger();
+    EXPECT_EQ(Spectrum.Spectra[2].Count, 10);
+    EXPECT_TRUE(dialogs.Script.Messages.empty());
+}
+
+TEST_F(MainWindowTest, ExitRunsTheExitHookWithoutClosing)
+{
+    form->Beenden->trigger();
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(MyBass.Ready); // no audio shutdown
+}
+
+TEST(VersionWindowTest, TextsAndPicture)
+{
+    TForm6 form;
+    EXPECT_EQ(form.windowTitle(), "Version");
+    EXPECT_EQ(form.size(), QSize(333, 230));
+    QStringList texts;
+    for (QLabel* label : form.findChildren<QLabel*>())
+        texts << label->text();
+    for (const char* t : {"Version:", "Wavelore 8.1", "Date:", "February 13, 2016"})
+        EXPECT_TRUE(texts.contains(t)) << t;
+    const QPixmap picture = TForm6::VersionPicture();
+    EXPECT_EQ(picture.size(), QSize(300, 100));
+    const QImage image = picture.toImage();
+    EXPECT_NE(image.pixel(5, 95), image.pixel(235, 12)); // not a blank picture
+}
+
+} // namespace

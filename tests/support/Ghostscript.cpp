@@ -1,0 +1,57 @@
+// Ghostscript.cpp -- EPS rendering through the gs command for tests.
+#include "Ghostscript.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+bool RenderEps(const QString& epsPath, QImage& image, QString& error)
+{
+    image = QImage();
+    error.clear();
+    if (!QFileInfo(epsPath).isFile()) {
+        error = QString("No such EPS file: %1").arg(epsPath);
+        return false;
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        error = "Cannot create a temporary folder for the rendered page";
+        return false;
+    }
+    const QString pagePath = dir.filePath("page.png");
+
+    QProcess gs;
+    // -dSAFER: the file may read or write nothing but the output page.
+    const QStringList args = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-r72",
+                              "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-sDEVICE=png16m",
+                              "-sOutputFile=" + pagePath, epsPath};
+    gs.start("gs", args);
+    if (!gs.waitForStarted(10000)) {
+        error = "Ghostscript (gs) could not be started: " + gs.errorString();
+        return false;
+    }
+    if (!gs.waitForFinished(60000)) {
+        gs.kill();
+        gs.waitForFinished(5000);
+        error = "Ghostscript did not finish within 60 s";
+        return false;
+    }
+    const QString messages = QString::fromLocal8Bit(gs.readAllStandardOutput() + gs.readAllStandardError()).trimmed();
+    error = messages;
+    if (gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0) {
+        error = QString("Ghostscript failed (exit code %1): %2").arg(gs.exitCode()).arg(messages);
+        return false;
+    }
+    // Ghostscript reports some PostScript errors on its output and still exits with 0.
+    if (messages.contains("Error", Qt::CaseInsensitive)) {
+        error = "Ghostscript reported an error: " + messages;
+        return false;
+    }
+    QImage page(pagePath);
+    if (page.isNull()) {
+        error = QString("Ghostscript wrote no readable page (%1)").arg(messages);
+        return false;
+    }
+    image = page.convertToFormat(QImage::Format_RGB32);
+    return true;
+}
