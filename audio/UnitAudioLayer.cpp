@@ -82,55 +82,90 @@ void TRecordRing::Clear()
 
 // ---------------------------------------------------------------- TFFT1024
 
+// Single precision throughout: the input is 16-bit and the result float, so double
+// precision would only cost time (the read is on the sweep's critical path).
 struct TFFT1024::TImpl
 {
-    double* in = nullptr;          // 2 x 1024, channel after channel
-    fftw_complex* out = nullptr;   // 2 x 513
-    fftw_plan plan = nullptr;
-    std::vector<double> window;    // Hann x 2/1024, so the magnitudes need no further scaling
+    float* in = nullptr;           // 2 x 1024, channel after channel
+    fftwf_complex* out = nullptr;  // 2 x 513
+    fftwf_plan plan = nullptr;
+    std::vector<float> window;     // Hann x 2/1024, so the magnitudes need no further scaling
 };
 
 TFFT1024::TFFT1024() : impl_(std::make_unique<TImpl>())
 {
     constexpr int n = kFFTSize;
     constexpr int bins = n / 2 + 1;
-    impl_->in = fftw_alloc_real(2 * n);
-    impl_->out = fftw_alloc_complex(2 * bins);
+    impl_->in = fftwf_alloc_real(2 * n);
+    impl_->out = fftwf_alloc_complex(2 * bins);
     int size[1] = {n};
     // Planning overwrites the arrays and is not thread-safe: it happens here, once.
-    impl_->plan = fftw_plan_many_dft_r2c(1, size, 2, impl_->in, nullptr, 1, n, impl_->out, nullptr, 1, bins,
+    impl_->plan = fftwf_plan_many_dft_r2c(1, size, 2, impl_->in, nullptr, 1, n, impl_->out, nullptr, 1, bins,
                                          FFTW_MEASURE);
     impl_->window.resize(n);
     const double pi = std::acos(-1.0);
     for (int i = 0; i < n; ++i)
-        impl_->window[i] = 0.5 * (1.0 - std::cos(2.0 * pi * i / n)) * (2.0 / n);
+        impl_->window[i] = static_cast<float>(0.5 * (1.0 - std::cos(2.0 * pi * i / n)) * (2.0 / n));
 }
 
 TFFT1024::~TFFT1024()
 {
-    fftw_destroy_plan(impl_->plan);
-    fftw_free(impl_->in);
-    fftw_free(impl_->out);
+    fftwf_destroy_plan(impl_->plan);
+    fftwf_free(impl_->in);
+    fftwf_free(impl_->out);
 }
+
+namespace {
+void Magnitudes(const fftwf_complex* l, const fftwf_complex* r, float* out)
+{
+    constexpr int n = kFFTSize;
+    // Squared magnitudes, then one vectorisable square root per value (this file is
+    // built with -fno-math-errno so the root needs no errno branch; results are unchanged).
+    for (int k = 0; k < n / 2; ++k) {
+        out[2 * k] = l[k][0] * l[k][0] + l[k][1] * l[k][1];
+        out[2 * k + 1] = r[k][0] * r[k][0] + r[k][1] * r[k][1];
+    }
+    for (int k = 0; k < n; ++k)
+        out[k] = std::sqrt(out[k]);
+}
+} // namespace
 
 void TFFT1024::Transform(const float* frames, float* out)
 {
     constexpr int n = kFFTSize;
-    constexpr int bins = n / 2 + 1;
-    double* left = impl_->in;
-    double* right = impl_->in + n;
-    const double* w = impl_->window.data();
+    float* left = impl_->in;
+    float* right = impl_->in + n;
+    const float* w = impl_->window.data();
     for (int i = 0; i < n; ++i) {
         left[i] = frames[2 * i] * w[i];
         right[i] = frames[2 * i + 1] * w[i];
     }
-    fftw_execute(impl_->plan);
-    const fftw_complex* l = impl_->out;
-    const fftw_complex* r = impl_->out + bins;
-    for (int k = 0; k < n / 2; ++k) {
-        out[2 * k] = static_cast<float>(std::sqrt(l[k][0] * l[k][0] + l[k][1] * l[k][1]));
-        out[2 * k + 1] = static_cast<float>(std::sqrt(r[k][0] * r[k][0] + r[k][1] * r[k][1]));
-    }
+    fftwf_execute(impl_->plan);
+    Magnitudes(impl_->out, impl_->out + n / 2 + 1, out);
+}
+
+void TFFT1024::Transform(const TRecordRing& ring, float* out)
+{
+    constexpr int n = kFFTSize;
+    float* left = impl_->in;
+    float* right = impl_->in + n;
+    const float* w = impl_->window.data();
+    ring.VisitNewest(n, [&](const float* frames, std::size_t count, std::size_t first) {
+        if (!frames) { // never recorded: silence
+            std::fill(left, left + first, 0.0f);
+            std::fill(right, right + first, 0.0f);
+            return;
+        }
+        float* l = left + first;
+        float* r = right + first;
+        const float* wf = w + first;
+        for (std::size_t i = 0; i < count; ++i) {
+            l[i] = frames[2 * i] * wf[i];
+            r[i] = frames[2 * i + 1] * wf[i];
+        }
+    });
+    fftwf_execute(impl_->plan);
+    Magnitudes(impl_->out, impl_->out + n / 2 + 1, out);
 }
 
 // ---------------------------------------------------------------- TAudioLayer
@@ -149,12 +184,9 @@ std::int32_t TAudioLayer::ChannelGetData(std::uint32_t handle, float* buffer, st
         ring_.ReadNewest(buffer, kSampleValues / 2);
         return kSampleValues * static_cast<std::int32_t>(sizeof(float));
     }
-    if (!fft_) {
+    if (!fft_)
         fft_ = std::make_unique<TFFT1024>();
-        frames_.assign(kSampleValues, 0.0f);
-    }
-    ring_.ReadNewest(frames_.data(), kFFTSize);
-    fft_->Transform(frames_.data(), buffer);
+    fft_->Transform(ring_, buffer);
     return kFFTValues * static_cast<std::int32_t>(sizeof(float));
 }
 

@@ -61,6 +61,29 @@ public:
     /// Copies the newest `frames` frames (<= Capacity) into `out` (2 * frames floats), oldest
     /// first. Frames never recorded read as 0.
     void ReadNewest(float* out, std::size_t frames) const;
+    /// Calls visit(frames, count, skipped) with the newest `frames` frames (<= Capacity) under
+    /// the ring's lock: `skipped` frames never recorded come first (read them as 0), then one
+    /// or two contiguous runs of interleaved frames, oldest first. Keep `visit` short.
+    template <class Visit>
+    void VisitNewest(std::size_t frames, Visit visit) const
+    {
+        if (frames > Capacity)
+            frames = Capacity;
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::size_t missing = written_ < frames ? frames - static_cast<std::size_t>(written_) : 0;
+        std::size_t left = frames - missing;
+        std::size_t at = static_cast<std::size_t>((written_ - left) % Capacity);
+        std::size_t done = missing;
+        while (left > 0) {
+            const std::size_t chunk = left < Capacity - at ? left : Capacity - at;
+            visit(&data_[at * 2], chunk, done);
+            done += chunk;
+            left -= chunk;
+            at = 0;
+        }
+        if (missing > 0)
+            visit(static_cast<const float*>(nullptr), std::size_t(0), missing);
+    }
     /// Frames written since creation or the last Clear.
     std::uint64_t FramesWritten() const;
     void Clear();
@@ -83,6 +106,8 @@ public:
     TFFT1024& operator=(const TFFT1024&) = delete;
     /// `frames`: 1024 interleaved stereo frames; `out`: 1024 floats.
     void Transform(const float* frames, float* out);
+    /// The same for the newest 1024 frames of `ring`, windowed straight out of it.
+    void Transform(const TRecordRing& ring, float* out);
 
 private:
     struct TImpl;
@@ -159,7 +184,6 @@ protected:
     TRecordRing ring_;
 
 private:
-    std::vector<float> frames_; ///< kSampleValues scratch for the FFT read
     std::unique_ptr<TFFT1024> fft_;
 };
 

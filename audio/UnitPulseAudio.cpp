@@ -234,10 +234,6 @@ void TPulseAudio::RecordReadCallback(pa_stream* stream, std::size_t, void* self)
         }
         pa_stream_drop(stream);
     }
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(stream, &latency, &negative) == 0)
-        owner->recordLatency_ = negative ? -static_cast<std::int64_t>(latency) : static_cast<std::int64_t>(latency);
 }
 
 bool TPulseAudio::Wait(const std::atomic<bool>& done, int timeoutMs)

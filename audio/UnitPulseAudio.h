@@ -35,8 +35,6 @@ public:
     /// source. Never autospawns a server.
     static bool ServerAnswers(int timeoutMs = 2000);
 
-    /// Latency the server reported for the record stream at the last read (microseconds).
-    std::int64_t RecordLatencyMicros() const { return recordLatency_.load(); }
     /// Size of the playback buffer the server granted (bytes), 0 before the first stream.
     std::uint32_t PlaybackBufferBytes() const { return playbackTlength_.load(); }
 
@@ -116,7 +114,6 @@ private:
     pa_stream* record_ = nullptr;
     std::atomic<bool> recordReady_{false};
     std::atomic<bool> recordFailed_{false};
-    std::atomic<std::int64_t> recordLatency_{0};
     std::atomic<std::uint32_t> playbackTlength_{0};
 
     std::map<std::uint32_t, std::unique_ptr<TPlayback>> plays_;

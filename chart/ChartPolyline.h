@@ -1,19 +1,91 @@
-// ChartPolyline.h -- thinning of dense polylines before they are painted. A sweep of
-// 100000 points puts about a hundred consecutive points into every pixel column; the
-// painter would stroke every one of those segments although they only repaint the same
-// column. The reduction keeps the picture pixel for pixel.
+// ChartPolyline.h -- fast and exact drawing of dense data lines. A sweep of 100000 points
+// puts about a hundred consecutive points into every pixel column; the painter would stroke
+// every one of those segments although they only repaint the same column. The pieces here
+// cut that work and keep the picture pixel for pixel.
 #pragma once
 
 #include <QPoint>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
+class QImage;
+class QPainter;
+class QPen;
+
+/// Maps data values of one axis to pixel offsets with the chart's formula
+/// round((v*f - min*f) * extent / (max*f - min*f)), halves to even, limited to +-2^24.
+/// A zero or non-finite denominator (a range Rescale could not widen) puts every finite
+/// value in the middle, halved(extent).
+///
+/// A sweep maps 100000 points per axis on every paint and the division dominates that
+/// work, so the quotient is first formed with the reciprocal. The two differ by a few
+/// units in the last place, which changes the rounded pixel only when the quotient lies
+/// that close to a half; such quotients, and any beyond the fast range, are divided
+/// exactly. So every pixel is the one the plain formula gives.
+struct TPixelMap
+{
+    double Factor, MinScaled, Extent, Denominator, Reciprocal;
+    bool Degenerate, FastPath;
+    int Middle;
+
+    TPixelMap(double min, double max, double factor, int extent);
+
+    /// False for a value without a position (NaN, or a NaN result such as inf * 0).
+    bool Map(double v, int& pixel) const
+    {
+        if (Degenerate) {
+            pixel = Middle;
+            return std::isfinite(v);
+        }
+        const double scaled = (v * Factor - MinScaled) * Extent;
+        if (FastPath) {
+            constexpr double magic = 6755399441055744.0; // 1.5 * 2^52: rounds half to even
+            const double approx = scaled * Reciprocal;
+            if (std::fabs(approx) < 8388608.0) { // also false for NaN
+                const double nearest = (approx + magic) - magic;
+                if (std::fabs(approx - nearest) < 0.4999999) {
+                    pixel = static_cast<int>(nearest);
+                    return true;
+                }
+            }
+        }
+        return MapExactly(scaled, pixel);
+    }
+
+private:
+    bool MapExactly(double scaled, int& pixel) const;
+};
+
 /// Appends to `out` a polyline that paints the same pixels as `points[0..n)` when both are
-/// drawn with QPainter::drawPolyline and the same solid pen (cosmetic, or wide with round
-/// caps and joins). Every run of consecutive points in one pixel column is cut to its first
-/// point, the first point of another height, its lowest and highest points, the last point
-/// of another height than the run's end, and its last point, in their original order;
-/// repeated points are dropped. What a run paints is the column span from its lowest to
-/// its highest point, and the segments into and out of it keep their directions, so
-/// neither the joins nor the caps change. At least two points come out when n >= 2.
+/// drawn with QPainter::drawPolyline and the same solid pen, cosmetic (width 0 or 1) or wide
+/// with round caps and joins. Every run of consecutive points in one pixel column is cut to
+/// its first point, its lowest and highest points and its last point, in their original
+/// order, plus the first point of another height after the first and the last of another
+/// height before the last (so even square caps and bevel joins would keep their
+/// directions); repeated points are dropped. A run paints the column span from its lowest
+/// to its highest point either way, and the segments into and out of it are kept. At least
+/// two points come out when n >= 2.
 void ReducePolyline(const QPoint* points, std::size_t n, std::vector<QPoint>& out);
+
+/// Scratch buffers of DrawDenseLine, kept by the caller so a redraw allocates nothing.
+struct TLineBuffers
+{
+    std::vector<QPoint> Mapped;
+    std::vector<QPoint> Reduced;
+    std::vector<QPoint> Chain;
+    struct TSpan { int X, Top, Bottom; };
+    std::vector<TSpan> Spans;
+};
+
+/// Draws the line through points 1..count of xs/ys (pixel x = left + xMap, pixel y =
+/// bottom - yMap) onto `image` through `painter` (active on `image`, no transform or clip)
+/// with `pen`: exactly what painter.drawPolyline through all mapped points draws. A point
+/// without a position breaks the line. With a cosmetic pen and x values in ascending order
+/// (a sweep) the points of one column are found by search and only their first, last and
+/// extreme values are mapped; the columns' vertical spans are then written straight into
+/// the image, which must be Format_RGB32 or Format_ARGB32(_Premultiplied).
+void DrawDenseLine(QPainter& painter, QImage& image, const QPen& pen, const double* xs, const double* ys,
+                   std::int32_t count, const TPixelMap& xMap, const TPixelMap& yMap, int left, int bottom,
+                   TLineBuffers& buffers);

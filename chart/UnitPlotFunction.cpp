@@ -29,48 +29,6 @@
 
 namespace {
 
-constexpr double pixelLimit = 16777216.0; // 2^24, as in AxisDataPixel
-
-/// Round half to even for |q| <= 2^24: adding and removing 1.5 * 2^52 leaves the
-/// nearest integer in the default rounding mode, the same value std::nearbyint gives,
-/// but without a library call per point.
-inline int roundPixel(double q)
-{
-    constexpr double magic = 6755399441055744.0;
-    q = q < -pixelLimit ? -pixelLimit : (q > pixelLimit ? pixelLimit : q);
-    return static_cast<int>((q + magic) - magic);
-}
-
-/// Maps data values of one axis to pixel offsets with the chart's formula
-/// (v*f - min*f) * extent / (max*f - min*f), rounded. A zero or non-finite denominator
-/// (a range that Rescale could not widen) puts every value in the middle.
-struct TAxisMap
-{
-    double Factor, MinScaled, Extent, Denominator;
-    bool Degenerate;
-    int Middle;
-
-    TAxisMap(double min, double max, double factor, int extent)
-        : Factor(factor), MinScaled(min * factor), Extent(extent),
-          Denominator(max * factor - min * factor),
-          Degenerate(Denominator == 0 || !std::isfinite(Denominator)), Middle(Halved(extent))
-    {
-    }
-    /// False for a value that has no position (NaN, or a NaN result).
-    bool Map(double v, int& pixel) const
-    {
-        if (Degenerate) {
-            pixel = Middle;
-            return std::isfinite(v);
-        }
-        const double q = (v * Factor - MinScaled) * Extent / Denominator;
-        if (std::isnan(q))
-            return false;
-        pixel = roundPixel(q);
-        return true;
-    }
-};
-
 QPen dataPen(const QColor& color, std::int32_t width)
 {
     // Wide pens get round caps and joins: the stroke is then the set of points within
@@ -98,7 +56,7 @@ void drawTextAt(QPainter& painter, int x, int y, const QString& text)
 
 } // namespace
 
-TPlotFunction::TPlotFunction(QWidget* parent) : QWidget(parent) {}
+TPlotFunction::TPlotFunction(QWidget* parent) : QWidget(parent), LineBuffers(std::make_unique<TLineBuffers>()) {}
 
 TPlotFunction::~TPlotFunction()
 {
@@ -420,8 +378,8 @@ void TPlotFunction::DrawSet(QPainter& painter, const TData& set, int pw, int ph,
         return;
     const QColor color = ColorToQColor(set.Color);
     painter.setPen(dataPen(color, set.LineWidth));
-    const TAxisMap xMap(Axis.XMin, Axis.XMax, Axis.XFactor, pw);
-    const TAxisMap yMap(Axis.YMin, Axis.YMax, Axis.YFactor, ph);
+    const TPixelMap xMap(Axis.XMin, Axis.XMax, Axis.XFactor, pw);
+    const TPixelMap yMap(Axis.YMin, Axis.YMax, Axis.YFactor, ph);
     const int bottom = h - BottomMargin;
     const double* xs = set.X.data();
     const double* ys = set.Y.data();
@@ -429,28 +387,9 @@ void TPlotFunction::DrawSet(QPainter& painter, const TData& set, int pw, int ph,
     // Points without a position (NaN, or NaN after scaling) are left out; a line is
     // broken there instead of being joined across the gap.
     switch (set.Style) {
-    case psLine: {
-        MappedPoints.clear();
-        MappedPoints.reserve(static_cast<std::size_t>(count));
-        auto flush = [&] {
-            if (MappedPoints.size() >= 2) {
-                ReducedPoints.clear();
-                ReducePolyline(MappedPoints.data(), MappedPoints.size(), ReducedPoints);
-                painter.drawPolyline(ReducedPoints.data(), static_cast<int>(ReducedPoints.size()));
-            }
-            MappedPoints.clear();
-        };
-        for (std::int32_t j = 1; j <= count; ++j) {
-            int px = 0;
-            int py = 0;
-            if (xMap.Map(xs[j], px) && yMap.Map(ys[j], py))
-                MappedPoints.emplace_back(LeftMargin + px, bottom - py);
-            else
-                flush();
-        }
-        flush();
+    case psLine:
+        DrawDenseLine(painter, Bitmap, painter.pen(), xs, ys, count, xMap, yMap, LeftMargin, bottom, *LineBuffers);
         break;
-    }
     case psEmptyCircles:
     case psFilledCircles:
     case psSquares: {

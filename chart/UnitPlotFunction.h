@@ -21,6 +21,7 @@ class QLabel;
 class QMenu;
 class QPainter;
 class TEps;
+struct TLineBuffers;
 
 /// Both axes, the chart font and the frame width. Ranges, steps, prefixes, factors and
 /// decimals are written only by Rescale (and a zero step is replaced by the range when
@@ -130,6 +131,5 @@ private:
     bool InDraw = false;      ///< a drawing or its limit messages are running: no nested drawing
     bool BitmapFresh = false; ///< Paint has just drawn; its own paint event only copies
     TLimits PaintLimits;      ///< limits of the last drawing made for a toolkit paint event
-    std::vector<QPoint> MappedPoints;  ///< reused buffers of the line drawing
-    std::vector<QPoint> ReducedPoints;
+    std::unique_ptr<TLineBuffers> LineBuffers; ///< reused by every line drawing
 };

@@ -15,6 +15,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 TMarquardt Marquardt;
 
 namespace {
@@ -41,6 +45,41 @@ std::int32_t usablePoints(std::int32_t n, const std::vector<double>& x, const st
     };
     return std::max<std::int32_t>(0, std::min({n, held(x), held(y), held(sigma)}));
 }
+
+#if defined(__SSE2__)
+// The two perturbations of one parameter (lane 0: +h, lane 1: -h) evaluated side by side.
+// Every operation is the scalar one of ResonanceTermParts / ResonanceTerm / CAdd / CAbs
+// applied per lane; SSE2 arithmetic is IEEE per lane, so each lane gives the scalar
+// result bit for bit.
+struct TLanes
+{
+    __m128d Re;
+    __m128d Im;
+};
+
+inline void termParts2(__m128d f, __m128d w, __m128d x, TLanes& n, __m128d& dd)
+{
+    const __m128d two = _mm_set1_pd(2);
+    const __m128d four = _mm_set1_pd(4);
+    const __m128d d = _mm_sub_pd(_mm_mul_pd(f, f), _mm_mul_pd(x, x));
+    const __m128d wx = _mm_mul_pd(_mm_mul_pd(two, w), x);
+    n.Re = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(two, w), f), d);
+    n.Im = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(four, _mm_mul_pd(w, w)), f), x);
+    dd = _mm_add_pd(_mm_mul_pd(d, d), _mm_mul_pd(wx, wx));
+}
+
+inline TLanes term2(__m128d cRe, __m128d cIm, const TLanes& n, __m128d dd)
+{
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d mRe = _mm_sub_pd(_mm_mul_pd(cRe, n.Re), _mm_mul_pd(cIm, n.Im));
+    const __m128d mIm = _mm_add_pd(_mm_mul_pd(cRe, n.Im), _mm_mul_pd(n.Re, cIm));
+    const __m128d q = _mm_add_pd(_mm_mul_pd(dd, dd), _mm_mul_pd(zero, zero));
+    const __m128d re = _mm_div_pd(_mm_add_pd(_mm_mul_pd(mRe, dd), _mm_mul_pd(mIm, zero)), q);
+    const __m128d im = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(dd, mIm), _mm_mul_pd(mRe, zero)), q);
+    const __m128d vanishing = _mm_cmpeq_pd(dd, zero); // ResonanceTerm's D = 0 rule
+    return TLanes{_mm_andnot_pd(vanishing, re), _mm_andnot_pd(vanishing, im)};
+}
+#endif
 
 } // namespace
 
@@ -92,6 +131,40 @@ double TMarquardt::ModelDerivativesListed(const TParamVector& a, double x, const
     }
     const double y = CAbs(prefix[BlockCount]);
 
+#if defined(__SSE2__)
+    const __m128d xx = _mm_set1_pd(x);
+    for (std::int32_t j = 1; j <= mfit; ++j) {
+        const std::int32_t k = list[j];
+        const int b = (k + 3) / 4;
+        const int which = (k - 1) % 4;
+        const __m128d value = _mm_set_pd(a[k] - DerivativeStep, a[k] + DerivativeStep);
+        __m128d cRe = _mm_set1_pd(a[4 * b - 1]);
+        __m128d cIm = _mm_set1_pd(a[4 * b]);
+        TLanes n{_mm_set1_pd(parts[b].N.Re), _mm_set1_pd(parts[b].N.Im)};
+        __m128d dd = _mm_set1_pd(parts[b].D);
+        if (which == 0)
+            termParts2(value, _mm_set1_pd(a[4 * b - 2]), xx, n, dd);
+        else if (which == 1)
+            termParts2(_mm_set1_pd(a[4 * b - 3]), value, xx, n, dd);
+        else if (which == 2)
+            cRe = value;
+        else
+            cIm = value;
+        const TLanes t = term2(cRe, cIm, n, dd);
+        __m128d sumRe = _mm_add_pd(_mm_set1_pd(prefix[b - 1].Re), t.Re);
+        __m128d sumIm = _mm_add_pd(_mm_set1_pd(prefix[b - 1].Im), t.Im);
+        for (std::int32_t q = 0; q < tailCount; ++q) {
+            if (tail[q] > b) {
+                sumRe = _mm_add_pd(sumRe, _mm_set1_pd(term[tail[q]].Re));
+                sumIm = _mm_add_pd(sumIm, _mm_set1_pd(term[tail[q]].Im));
+            }
+        }
+        const __m128d modulus = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(sumRe, sumRe), _mm_mul_pd(sumIm, sumIm)));
+        double both[2];
+        _mm_storeu_pd(both, modulus);
+        Derivatives[k] = (both[0] - both[1]) / (2 * DerivativeStep);
+    }
+#else
     const auto perturbed = [&](int b, int which, double value) {
         TComplex t;
         switch (which) {
@@ -115,6 +188,7 @@ double TMarquardt::ModelDerivativesListed(const TParamVector& a, double x, const
         const double minus = perturbed(b, which, a[k] - DerivativeStep);
         Derivatives[k] = (plus - minus) / (2 * DerivativeStep);
     }
+#endif
     return y;
 }
 

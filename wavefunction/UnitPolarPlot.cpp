@@ -217,13 +217,17 @@ void TPolarPlot::Draw()
 
 void TPolarPlot::ChangeColor()
 {
+    if (ActiveSet < 1 || ActiveSet > 2)
+        return;
     TColor color = Data[static_cast<std::size_t>(ActiveSet)].Color;
     if (Dialogs().ChooseColor(color))
-        Data[static_cast<std::size_t>(ActiveSet)].Color = color;
+        Data[static_cast<std::size_t>(ActiveSet)].Color = color & 0x00FFFFFF;
 }
 
 void TPolarPlot::ChangeLineStyle()
 {
+    if (ActiveSet < 1 || ActiveSet > 2)
+        return;
     TData& active = Data[static_cast<std::size_t>(ActiveSet)];
     TLineStyleValues values;
     values.Style = active.Style;
@@ -249,7 +253,8 @@ void TPolarPlot::SaveAsImage()
     const QImage picture = Bitmap.copy();
     TFileDialogOptions options;
     options.Title = "Save as Graphic";
-    options.Filter = "JPEG (*.jpg *.jpeg);;Bitmap (*.bmp);;All files (*)";
+    options.Filter = "JPEG picture (*.jpg *.jpeg);;Bitmap (*.bmp);;All files (*)";
+    options.DefaultExt = "jpg";
     QString fileName;
     if (!Dialogs().SaveFileName(options, fileName))
         return;

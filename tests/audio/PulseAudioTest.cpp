@@ -166,27 +166,35 @@ TEST_F(PulseEngine, LoopbackToneReadsBin23AndThePositionRunsInRealTime)
     std::vector<float> samples(kSampleValues);
     bass.Play();
     const auto played = Steady::now();
-    // Loopback delay: from the moment the position says the first sample is heard to the
-    // moment it shows in the newest recorded frames.
-    double heardAt = -1, recordedAt = -1;
-    while (SecondsSince(played) < 1.0 && recordedAt < 0) {
-        if (heardAt < 0 && bass.PlayPosition() > 0)
-            heardAt = SecondsSince(played);
+    // Loopback delay: how far the newest recorded frame lags the frame the position says is
+    // heard. Counted in frames while the tone's start is inside the newest 1024 frames.
+    double worstMs = -1, sumMs = 0;
+    int reads = 0;
+    while (SecondsSince(played) < 1.0 && reads < 20) {
+        const std::int32_t heard = bass.PlayPosition() / 2;
         ASSERT_TRUE(bass.GetSampleData(samples.data()));
-        for (int i = 2 * 1000; i < kSampleValues; ++i) // the newest ~23 frames
-            if (std::abs(samples[i]) > 0.05f)
-                recordedAt = SecondsSince(played);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        int first = -1;
+        for (int k = 0; k < 1024 && first < 0; ++k)
+            if (std::abs(samples[2 * k]) > 0.02f)
+                first = k;
+        if (first > 0) {
+            const double lagMs = (heard - (1024 - first)) / 44.1;
+            worstMs = std::max(worstMs, lagMs);
+            sumMs += lagMs;
+            ++reads;
+        } else if (first == 0) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(700));
     }
-    ASSERT_GE(heardAt, 0);
-    ASSERT_GE(recordedAt, 0);
-    std::printf("[ loopback ] first heard after %.1f ms, recorded %.1f ms later; record latency %.1f ms, "
-                "playback buffer %u bytes\n",
-                heardAt * 1000, (recordedAt - heardAt) * 1000,
-                static_cast<TPulseAudio*>(bass.Layer())->RecordLatencyMicros() / 1000.0,
+    ASSERT_GT(reads, 0) << "the tone never reached the recording";
+    std::printf("[ loopback ] newest input lags the heard position by %.1f ms on average, %.1f ms at most "
+                "(%d reads); playback buffer %u bytes\n",
+                sumMs / reads, worstMs, reads,
                 static_cast<TPulseAudio*>(bass.Layer())->PlaybackBufferBytes());
-    RecordProperty("loopback_ms", static_cast<int>((recordedAt - heardAt) * 1000));
-    EXPECT_LT(recordedAt - heardAt, 0.030);
+    RecordProperty("loopback_ms_mean", static_cast<int>(std::lround(sumMs / reads)));
+    EXPECT_LT(worstMs, 15.0);
+    EXPECT_GT(worstMs, -5.0); // the input cannot run ahead of what is heard
 
     // Real-time rate over one second.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -8,6 +8,7 @@
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -40,6 +41,16 @@ struct ChartFixture
         chart->Axis.Font.setPointSizeF(fontPoints);
         chart->Eps->CreationDate = [] { return QString("Monday, January 1, 2024 12:00:00"); };
         path = dir.filePath("chart.eps");
+    }
+
+    /// Every EPS file a test leaves behind must be readable PostScript.
+    ~ChartFixture()
+    {
+        for (const QString& name : QDir(dir.path()).entryList({"*.eps"}, QDir::Files)) {
+            QImage image;
+            QString error;
+            EXPECT_TRUE(RenderEps(dir.filePath(name), image, error)) << name.toStdString() << ": " << error.toStdString();
+        }
     }
     /// Set `n` of the chart: `count` points x = 0..count-1, y = x (a diagonal).
     TData& Diagonal(std::size_t n, int count, TPointStyle style)
@@ -249,7 +260,6 @@ TEST(EpsChart, EightPointFontGivesHelvetica12AndTickGeometry)
     EXPECT_EQ(lines[turned + 5], "-90 rotate");
     EXPECT_LT(indexOf(lines, "(Frequency [Hz]) show"), lines.size());
 
-    f.Render();
 }
 
 TEST(EpsChart, FontStyleSelectsHelveticaVariant)
@@ -271,7 +281,6 @@ TEST(EpsChart, FontStyleSelectsHelveticaVariant)
         ASSERT_GE(lines.size(), 9u);
         EXPECT_EQ(lines[7], c.line);
         EXPECT_EQ(lines[8], "15.00000000 scalefont");
-        f.Render();
     }
 }
 
@@ -297,7 +306,6 @@ TEST(EpsChart, LineSetIsOnePath)
         EXPECT_EQ(data[3], R(f.chart->LeftMargin) + " " + R(f.chart->BottomMargin) + " moveto");
         EXPECT_EQ(data[data.size() - 2],
                   R(f.chart->LeftMargin + pw) + " " + R(f.chart->BottomMargin + ph) + " lineto");
-        f.Render();
     }
     {
         ChartFixture f;
@@ -307,7 +315,6 @@ TEST(EpsChart, LineSetIsOnePath)
         EXPECT_EQ(countEnding(data, " moveto"), 1u);
         EXPECT_EQ(countEnding(data, " lineto"), 0u);
         EXPECT_EQ(countEnding(data, "stroke"), 0u);
-        f.Render();
     }
 }
 
@@ -345,7 +352,6 @@ TEST(EpsChart, MarkerAndPolygonSets)
                            "1.00000000 0.00000000 1.00000000 setrgbcolor fill"};
     EXPECT_EQ(Lines(lines.begin() + static_cast<std::ptrdiff_t>(poly), lines.begin() + static_cast<std::ptrdiff_t>(poly + corners.size())), corners);
     EXPECT_EQ(countEnding(lines, "closepath") - countEnding(lines, "arc closepath"), 3u + 1u); // 3 squares + 1 polygon
-    f.Render();
 }
 
 TEST(EpsChart, MarkersOnTheEdgeAreClipped)
@@ -381,8 +387,6 @@ TEST(EpsChart, TickLimitMessageAlsoWithoutFile)
         EXPECT_FALSE(f.dialogs.Script.Showed("Zu viele y-Labels"));
         EXPECT_FALSE(f.chart->Eps->Active);
         EXPECT_EQ(QFile::exists(f.path), !cancel);
-        if (!cancel)
-            f.Render();
     }
 }
 
@@ -408,7 +412,6 @@ TEST(EpsChart, CaptionsWithPostScriptCharactersStayText)
     const Lines lines = f.Save();
     EXPECT_LT(indexOf(lines, "(\\) show \\(pwned [Hz]) show"), lines.size());
     EXPECT_LT(indexOf(lines, "(Winkel \\(\xB0\\) \\\\ [a.u.]) show"), lines.size());
-    f.Render();
 }
 
 TEST(EpsChart, DegenerateRangeStillGivesReadablePostScript)
@@ -423,7 +426,6 @@ TEST(EpsChart, DegenerateRangeStillGivesReadablePostScript)
     for (const std::string& l : lines)
         EXPECT_EQ(l.find("nan"), std::string::npos) << l;
     EXPECT_EQ(countEnding(lines, "setrgbcolor stroke"), 2u); // the NaN point is left out
-    f.Render();
 }
 
 TEST(EpsChart, RenderedPageMatchesScreenDrawing)

@@ -33,6 +33,16 @@ struct EpsFixture
         eps.CreationDate = [] { return QString("Monday, January 1, 2024 12:34:56"); };
         path = dir.filePath(name);
     }
+
+    /// Every EPS file a test leaves behind must be readable PostScript.
+    ~EpsFixture()
+    {
+        for (const QString& name : QDir(dir.path()).entryList({"*.eps"}, QDir::Files)) {
+            QImage image;
+            QString error;
+            EXPECT_TRUE(RenderEps(dir.filePath(name), image, error)) << name.toStdString() << ": " << error.toStdString();
+        }
+    }
     void Begin(int w = 640, int h = 480, const QString& answer = QString())
     {
         dialogs.Script.FileNames.push_back(answer.isNull() ? path : answer);
@@ -67,12 +77,6 @@ struct EpsFixture
             return {"<file too short>"};
         return Lines(all.begin() + 7, all.end() - 3);
     }
-    void ExpectRenders() const
-    {
-        QImage image;
-        QString error;
-        EXPECT_TRUE(RenderEps(path, image, error)) << error.toStdString();
-    }
 };
 
 /// The lines a command sequence writes between header and trailer.
@@ -82,7 +86,6 @@ template <typename Draw> Lines BodyOf(Draw draw)
     f.Begin(200, 100);
     draw(f.eps);
     f.eps.EndDocument();
-    f.ExpectRenders();
     return f.Body();
 }
 
@@ -368,7 +371,6 @@ TEST(EpsWriter, TitleStaysOneCommentLine)
     const Lines lines = f.AllLines();
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[3], "%%Title: evil_quit_.eps");
-    f.ExpectRenders();
 }
 
 TEST(EpsWriter, CancelledDialogLeavesWriterSilent)
@@ -442,7 +444,6 @@ TEST(EpsWriter, BeginWhileOpenFinishesTheFirstDocument)
     EXPECT_TRUE(f.eps.Active);
     f.eps.EndDocument();
     EXPECT_TRUE(f.Bytes().endsWith("1.00000000 1.00000000 moveto\r\ngrestore\r\nshowpage\r\n%%EOF\r\n"));
-    f.ExpectRenders();
 }
 
 TEST(EpsWriter, FileErrorsAreReportedAndSilenceTheWriter)
@@ -509,4 +510,20 @@ TEST(EpsWriter, GhostscriptDrawsShapesWhereTheyWereAsked)
     EXPECT_EQ(image.pixel(150, 15), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(95, 12), qRgb(0, 128, 0));   // inside the clip
     EXPECT_EQ(image.pixel(110, 12), qRgb(255, 255, 255)); // clipped
+}
+
+TEST(EpsWriter, GhostscriptCheckCatchesBrokenPostScript)
+{
+    // The rendering check of the other tests is only worth something if it fails on bad files.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("broken.eps");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 100 100\r\n(unbalanced) ) show\r\nshowpage\r\n");
+    file.close();
+    QImage image;
+    QString error;
+    EXPECT_FALSE(RenderEps(path, image, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(RenderEps(dir.filePath("missing.eps"), image, error));
 }

@@ -2,6 +2,7 @@
 // The oracle is QPainter::drawPolyline through every point; both drawings use the pens
 // the chart uses (cosmetic for widths 0 and 1, round caps and joins above).
 #include "chart/ChartPolyline.h"
+#include "chart/UnitAxis.h"
 
 #include <gtest/gtest.h>
 
@@ -158,4 +159,141 @@ TEST(ReducePolyline, DenseSweepShrinksToAFewPointsPerColumn)
     std::vector<QPoint> reduced;
     ReducePolyline(points.data(), points.size(), reduced);
     EXPECT_LE(reduced.size(), 6u * 1000u);
+}
+
+namespace {
+
+struct TLineCase
+{
+    const char* Name;
+    std::vector<double> X, Y; // index 0 unused
+};
+
+/// The oracle: every point mapped with the plain formula, one drawPolyline per piece
+/// between points without a position.
+QImage plainLine(QSize size, const TLineCase& c, double xMin, double xMax, double yMin, double yMax, int left,
+                 int bottom, int pw, int ph, int width)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(chartPen(width));
+    std::vector<QPoint> piece;
+    auto flush = [&] {
+        if (piece.size() >= 2)
+            painter.drawPolyline(piece.data(), static_cast<int>(piece.size()));
+        piece.clear();
+    };
+    for (std::size_t j = 1; j < c.X.size(); ++j) {
+        if (std::isnan(c.X[j]) || std::isnan(c.Y[j])) {
+            flush();
+            continue;
+        }
+        piece.emplace_back(left + AxisDataPixel(c.X[j], xMin, xMax, 1, pw),
+                           bottom - AxisDataPixel(c.Y[j], yMin, yMax, 1, ph));
+    }
+    flush();
+    return image;
+}
+
+QImage denseLine(QSize size, const TLineCase& c, double xMin, double xMax, double yMin, double yMax, int left,
+                 int bottom, int pw, int ph, int width)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    TLineBuffers buffers;
+    DrawDenseLine(painter, image, chartPen(width), c.X.data(), c.Y.data(), static_cast<std::int32_t>(c.X.size() - 1),
+                  TPixelMap(xMin, xMax, 1, pw), TPixelMap(yMin, yMax, 1, ph), left, bottom, buffers);
+    return image;
+}
+
+std::vector<TLineCase> lineCases()
+{
+    std::mt19937 rng(99);
+    std::normal_distribution<double> noise(0, 0.05);
+    std::vector<TLineCase> cases;
+    auto add = [&](const char* name, int n, auto fx, auto fy) {
+        TLineCase c{name, {0}, {0}};
+        for (int i = 1; i <= n; ++i) {
+            c.X.push_back(fx(i, n));
+            c.Y.push_back(fy(i, n));
+        }
+        cases.push_back(std::move(c));
+    };
+    add("sweep 99999 points", 99999, [](int i, int n) { return 100.0 + 9900.0 * (i - 1) / (n - 1); },
+        [&](int i, int) { return 0.5 + 0.4 * std::sin(i * 0.001) + noise(rng); });
+    add("sweep 700 points", 700, [](int i, int n) { return 100.0 + 9900.0 * (i - 1) / (n - 1); },
+        [&](int i, int) { return 0.5 + 0.4 * std::sin(i * 0.01) + noise(rng); });
+    add("steps in x, equal x values", 5000, [](int i, int) { return std::floor(i / 37.0) * 3.0; },
+        [&](int i, int) { return (i % 11) * 0.1; });
+    add("flat line", 3000, [](int i, int) { return double(i); }, [](int, int) { return 0.25; });
+    add("beyond the range", 4000, [](int i, int) { return i * 1.0; },
+        [&](int i, int) { return (i % 500 == 0) ? 50.0 : (i % 501 == 0 ? -40.0 : 0.5 + noise(rng)); });
+    add("non-monotonic x", 6000, [&](int i, int) { return 5000 + 4000 * std::sin(i * 0.0031) + 30 * noise(rng); },
+        [&](int i, int) { return 0.5 + 0.3 * std::cos(i * 0.002) + noise(rng); });
+    add("gaps", 3000, [](int i, int) { return double(i); },
+        [&](int i, int) { return i % 400 < 3 ? std::nan("") : 0.5 + noise(rng); });
+    add("single point column", 50, [](int, int) { return 7.0; }, [](int i, int) { return 0.1 * (i % 7); });
+    return cases;
+}
+
+} // namespace
+
+TEST(DenseLine, PixelIdenticalToPlainPolylineOfAllPoints)
+{
+    struct Frame { QSize Size; int Left, Right, Top, Bottom; };
+    const Frame frames[] = {{{1000, 620}, 60, 20, 10, 46}, {{320, 200}, 40, 10, 10, 40}, {{3000, 300}, 70, 12, 10, 52}};
+    for (const TLineCase& c : lineCases()) {
+        double xMin = 1e300, xMax = -1e300, yMin = 1e300, yMax = -1e300;
+        for (std::size_t j = 1; j < c.X.size(); ++j) {
+            if (std::isnan(c.Y[j]))
+                continue;
+            xMin = std::min(xMin, c.X[j]);
+            xMax = std::max(xMax, c.X[j]);
+            yMin = std::min(yMin, std::max(c.Y[j], 0.0));
+            yMax = std::max(yMax, std::min(c.Y[j], 1.0));
+        }
+        if (xMax == xMin)
+            xMax = xMin + 1e-18;
+        for (const Frame& f : frames) {
+            const int pw = f.Size.width() - f.Left - f.Right;
+            const int ph = f.Size.height() - f.Top - f.Bottom;
+            const int bottom = f.Size.height() - f.Bottom;
+            for (int width : {0, 1, 3}) {
+                if (width > 1 && c.X.size() > 10000)
+                    continue; // the plain wide stroke of 100000 points is too slow for a test
+                SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(f.Size.width()) + "x" +
+                             std::to_string(f.Size.height()) + ", pen " + std::to_string(width));
+                EXPECT_EQ(firstDifference(plainLine(f.Size, c, xMin, xMax, yMin, yMax, f.Left, bottom, pw, ph, width),
+                                          denseLine(f.Size, c, xMin, xMax, yMin, yMax, f.Left, bottom, pw, ph, width)),
+                          "");
+            }
+        }
+    }
+}
+
+TEST(DenseLine, PixelMapAgreesWithThePlainFormula)
+{
+    // Values picked to land on and near halves, where the reciprocal shortcut must defer
+    // to the exact division.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> any(-0.2, 1.2);
+    const int extents[] = {1, 7, 640, 949, 2000};
+    for (int extent : extents) {
+        const double lo = 100, hi = 2000, factor = 1e-3;
+        const TPixelMap map(lo, hi, factor, extent);
+        for (int k = 0; k < 20000; ++k) {
+            double v = lo + (hi - lo) * any(rng);
+            if (k % 2 == 0) // exactly on a half pixel
+                v = lo + (hi - lo) * ((std::floor(any(rng) * extent) + 0.5) / extent);
+            int pixel = 0;
+            ASSERT_TRUE(map.Map(v, pixel));
+            ASSERT_EQ(pixel, AxisDataPixel(v, lo, hi, factor, extent)) << "v = " << v << ", extent " << extent;
+        }
+        int pixel = 0;
+        EXPECT_FALSE(map.Map(std::nan(""), pixel));
+        ASSERT_TRUE(map.Map(1e300, pixel));
+        EXPECT_EQ(pixel, 16777216);
+    }
 }

@@ -181,8 +181,9 @@ TEST_F(Form4Fixture, StartMessages)
           "Not enough data points in the fit-range!"}},
         {"equal ends", "1000", "1000", true,
          {"Range: min and max frequency are set equal!", "Not enough data points in the fit-range!"}},
-        {"unreadable max", "990", "1,5", true,
-         {"Range: max frequency can not be read!", "Not enough data points in the fit-range!"}},
+        {"unreadable max, old max below min", "2000", "1,5", true,
+         {"Range: max frequency can not be read!", "Range: max frequency smaller than min Frequency!",
+          "Not enough data points in the fit-range!"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,12 +227,14 @@ TEST_F(Form4Fixture, FitRunsToTheEndAndFindsThePeaks)
     EXPECT_NEAR(Fit.Peaks[1].Frequency, 1000, 0.01);
     EXPECT_NEAR(Fit.Peaks[2].Frequency, 1040, 0.01);
     EXPECT_NEAR(Fit.Peaks[1].Width, 8, 0.01);
-    EXPECT_EQ(form->Label5->text(), "1000.000");
+    EXPECT_EQ(form->Label5->text(), "1040.000"); // peak 2 is the active one
 }
 
 TEST_F(Form4Fixture, StopKeepsTheLastCompletedStep)
 {
     click(1003, 0.9);
+    form->SetRadioGroup1ItemIndex(1);
+    click(1036, 0.5);
     // The reference: the same start, one step, outside the window.
     TFit reference;
     reference.Init();
@@ -242,6 +245,7 @@ TEST_F(Form4Fixture, StopKeepsTheLastCompletedStep)
     ASSERT_EQ(reference.PrepareFit(), 0);
     ASSERT_TRUE(reference.FitStep());
     reference.ParametersToPeaks();
+    ASSERT_NE(reference.Peaks[1].Frequency, 1003); // the first step is accepted
 
     QTimer::singleShot(0, form->Button1, [this] { form->Button1->click(); }); // "Stop"
     form->Button1->click();
@@ -251,7 +255,6 @@ TEST_F(Form4Fixture, StopKeepsTheLastCompletedStep)
     EXPECT_EQ(std::memcmp(&Fit.Parameters, &reference.Parameters, sizeof Fit.Parameters), 0);
     EXPECT_EQ(Fit.Peaks[1].Frequency, reference.Peaks[1].Frequency);
     EXPECT_EQ(Fit.Peaks[1].Amplitude, reference.Peaks[1].Amplitude);
-    EXPECT_NE(Fit.Peaks[1].Frequency, 1003);
 }
 
 TEST_F(Form4Fixture, UnfittablePeakEndsTheFitWithAMessage)

@@ -1,0 +1,135 @@
+// FitBench.cpp -- cost of whole fits and of single steps, fast evaluation against the
+// plain one (65 model evaluations per point). Argument 0: fast, 1: plain.
+#include "fit/UnitFit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace {
+
+struct Mode
+{
+    double f, w, a, phase;
+};
+
+/// `n` points from `from` in steps of `step`, the model of `modes` plus a little noise.
+std::unique_ptr<TMessdaten> spectrum(const std::vector<Mode>& modes, double from, double step, int n)
+{
+    auto md = std::make_unique<TMessdaten>();
+    md->X.assign(100001, 0.0);
+    md->Y.assign(100001, 0.0);
+    md->Count = n;
+    TParamVector a{};
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        const int b = static_cast<int>(i) + 1;
+        a[4 * b - 3] = modes[i].f;
+        a[4 * b - 2] = modes[i].w;
+        a[4 * b - 1] = modes[i].a * std::cos(modes[i].phase);
+        a[4 * b] = modes[i].a * std::sin(modes[i].phase);
+    }
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0, 0.01);
+    TMarquardt m;
+    for (int i = 1; i <= n; ++i) {
+        md->X[i] = from + step * i;
+        md->Y[i] = m.ModelValue(a, md->X[i]) + noise(rng);
+    }
+    return md;
+}
+
+/// Start values a little off, as a user's clicks would be.
+void placePeaks(TFit& fit, const std::vector<Mode>& modes)
+{
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        TPeak& p = fit.Peaks[static_cast<int>(i) + 1];
+        p.Frequency = modes[i].f + 0.3 * modes[i].w;
+        p.Width = modes[i].w * 1.4;
+        p.Amplitude = modes[i].a * 0.8;
+        p.Phase = 0;
+        p.Active = true;
+    }
+}
+
+const std::vector<Mode> fourModes = {
+    {2000, 25, 1.0, 0.3}, {2900, 30, 0.7, -1.0}, {3800, 20, 1.2, 2.0}, {4700, 35, 0.5, -2.5}};
+
+std::vector<Mode> eightModes()
+{
+    std::vector<Mode> modes;
+    for (int i = 0; i < 8; ++i)
+        modes.push_back({1500 + 1000.0 * i, 20 + 3.0 * i, 0.5 + 0.1 * i, -3 + 0.7 * i});
+    return modes;
+}
+
+void runWholeFit(benchmark::State& state, const TMessdaten& md, const std::vector<Mode>& modes,
+                 double rangeMin, double rangeMax)
+{
+    auto fit = std::make_unique<TFit>();
+    fit->Init();
+    fit->SetMeasurement(md);
+    Marquardt.PlainEvaluation = state.range(0) == 1;
+    int steps = 0;
+    for (auto _ : state) {
+        fit->ResetPeaks();
+        fit->SetMeasurement(md);
+        placePeaks(*fit, modes);
+        fit->RangeMin = rangeMin;
+        fit->RangeMax = rangeMax;
+        fit->PrepareFit();
+        steps = 0;
+        do {
+            if (!fit->FitStep())
+                break;
+            fit->ParametersToPeaks();
+            ++steps;
+        } while (!fit->FitDone());
+        benchmark::DoNotOptimize(fit->Parameters);
+    }
+    Marquardt.PlainEvaluation = false;
+    state.counters["points"] = fit->PointCount;
+    state.counters["steps"] = steps;
+    state.counters["chi2"] = fit->ChiSquare;
+}
+
+void BM_WholeFit990Points4Peaks(benchmark::State& state)
+{
+    static const auto md = spectrum(fourModes, 100, 10, 990); // 110 .. 10000 Hz
+    runWholeFit(state, *md, fourModes, 1500, 5500);
+}
+BENCHMARK(BM_WholeFit990Points4Peaks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_WholeFit4000Points8Peaks(benchmark::State& state)
+{
+    static const auto modes = eightModes();
+    static const auto md = spectrum(modes, 1000, 2.5, 4000); // 1002.5 .. 11000 Hz
+    runWholeFit(state, *md, modes, 0, 100000);
+}
+BENCHMARK(BM_WholeFit4000Points8Peaks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Step99999Points8Peaks(benchmark::State& state)
+{
+    static const auto modes = eightModes();
+    static const auto md = spectrum(modes, 100, 0.1, 99999); // 100.1 .. 10099.9 Hz
+    auto fit = std::make_unique<TFit>();
+    fit->Init();
+    fit->SetMeasurement(*md);
+    placePeaks(*fit, modes);
+    fit->SetDefaultRange();
+    fit->PrepareFit();
+    Marquardt.PlainEvaluation = state.range(0) == 1;
+    fit->FitStep(); // the first call also initialises: time the steps after it
+    for (auto _ : state) {
+        fit->FitStep();
+        benchmark::DoNotOptimize(fit->Parameters);
+    }
+    Marquardt.PlainEvaluation = false;
+    state.counters["points"] = fit->PointCount;
+}
+BENCHMARK(BM_Step99999Points8Peaks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
