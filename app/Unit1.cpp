@@ -10,13 +10,9 @@
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
 #include "measure/UnitSpectrum.h"
-#ifdef WAVELORE_HAVE_FIT_UI
 #include "fit/Unit4.h"
-#endif
-#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
 #include "wavefunction/Unit5.h"
 #include "wavefunction/UnitWaveFunction.h"
-#endif
 
 #include <QAction>
 #include <QButtonGroup>
@@ -419,9 +415,7 @@ void TForm1::SpectrumChartClick(double& x, double& /*y*/)
 {
     if (!MyBass.Ready)
         return;
-#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
     WaveFunction.Frequency = x;
-#endif
     Spectrum.MeasureAmplitude(10, x);
 }
 
@@ -447,16 +441,12 @@ void TForm1::BeendenExecute()
 
 void TForm1::FitSpectrumExecute()
 {
-#ifdef WAVELORE_HAVE_FIT_UI
     if (Form4)
         Form4->OpenWithActiveSpectrum();
-#endif
 }
 
 void TForm1::MeasureWaveFunctionExecute()
 {
-#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
     if (Form5)
         Form5->ShowModal();
-#endif
 }

@@ -7,12 +7,8 @@
 #include "audio/Unit3.h"
 #include "audio/Unit7.h"
 #include "chart/UnitLinestyleDialog.h"
-#ifdef WAVELORE_HAVE_FIT_UI
 #include "fit/Unit4.h"
-#endif
-#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
 #include "wavefunction/Unit5.h"
-#endif
 
 #include <QApplication>
 
@@ -34,12 +30,8 @@ int main(int argc, char** argv)
     LinestyleDialog = new TLinestyleDialog;
     Form2 = new TForm2;
     Form3 = new TForm3;
-#ifdef WAVELORE_HAVE_FIT_UI
     Form4 = new TForm4;
-#endif
-#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
     Form5 = new TForm5;
-#endif
     Form6 = new TForm6;
 
     Form1->show();

@@ -160,6 +160,9 @@ struct TPulseCallbacks
             if (pa_stream_write(stream, play->Image + play->Info.DataOffset + play->WriteByte, count, nullptr, 0,
                                 PA_SEEK_RELATIVE) == 0)
                 play->WriteByte += count;
+            if (play->WriteByte >= play->Info.DataBytes) // the tail may be shorter than prebuf
+                if (pa_operation* op = pa_stream_trigger(stream, nullptr, nullptr))
+                    pa_operation_unref(op);
         }
         // The stream starts corked so the first data is queued before its clock runs.
         if (!play->Uncorked) {
@@ -557,8 +560,14 @@ void TPulseAudio::StartPlaybackStream(TPlayback& play)
         return;
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(10000, &play.Spec)); // a few ms queued
-    attr.prebuf = 0; // never wait for a full buffer: the clock runs on, a dropout stays in time
+    // Short enough to start and seek at once, long enough to survive a busy machine; the
+    // position is corrected for it (pa_stream_get_time), so its size never shifts a step.
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(40000, &play.Spec));
+    // Default prebuf: after an underrun the stream waits for data instead of letting its read
+    // index run on through silence. An idle null sink renders seconds ahead at once and
+    // would otherwise report the whole image as heard before anything reached the monitor;
+    // this way the position never passes what was actually rendered. The end is triggered.
+    attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
     play.StartByte = play.Byte;

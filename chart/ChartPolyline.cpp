@@ -54,7 +54,10 @@ void ReducePolyline(const QPoint* points, std::size_t n, std::vector<QPoint>& ou
             ++e;
         const std::size_t last = e - 1;
         if (last == s) {
-            appendDistinct(out, points[s]);
+            if (e == n && n >= 2)
+                out.push_back(points[s]);
+            else
+                appendDistinct(out, points[s]);
             s = e;
             continue;
         }
@@ -84,10 +87,18 @@ void ReducePolyline(const QPoint* points, std::size_t n, std::vector<QPoint>& ou
                 break;
             }
         }
-        std::array<std::size_t, 6> keep = {s, second, lowest, highest, penult, last};
+        const bool endsLine = e == n;
+        std::array<std::size_t, 7> keep = {s, second, lowest, highest, penult, endsLine ? n - 2 : s, last};
         std::sort(keep.begin(), keep.end());
         for (std::size_t index : keep)
-            appendDistinct(out, points[index]);
+            if (index != last)
+                appendDistinct(out, points[index]);
+        // The line's last segment is kept as it is, even of no length: a final segment of
+        // no length takes the end pixel away from the one before it.
+        if (endsLine)
+            out.push_back(points[last]);
+        else
+            appendDistinct(out, points[last]);
         s = e;
     }
     if (n >= 2 && out.size() == outStart + 1)
@@ -96,13 +107,75 @@ void ReducePolyline(const QPoint* points, std::size_t n, std::vector<QPoint>& ou
 
 namespace {
 
-/// The line through all points, broken where a point has no position, each piece thinned.
-void drawGeneralLine(QPainter& painter, const double* xs, const double* ys, std::int32_t count,
-                     const TPixelMap& xMap, const TPixelMap& yMap, int left, int bottom, TLineBuffers& buffers)
+/// Pixel x of points 1..count, written to xPixels[1..count]. With x ascending and finite
+/// (a sweep) the mapping is monotonic, so the points of one pixel column form one run of
+/// indices whose end is found by galloping and bisection: about 2 log2(run) mappings per
+/// column instead of one per point. The values are those of mapping every point.
+/// Returns false for other data (the caller maps point by point).
+bool mapSortedX(const double* xs, std::int32_t count, const TPixelMap& xMap, std::vector<int>& xPixels)
 {
+    if (count < 2 || !std::isfinite(xs[1]) || !std::isfinite(xs[count]))
+        return false;
+    for (std::int32_t i = 2; i <= count; ++i)
+        if (!(xs[i - 1] <= xs[i]))
+            return false;
+    xPixels.resize(static_cast<std::size_t>(count) + 1);
+    std::int32_t i = 1;
+    int px = 0;
+    if (!xMap.Map(xs[1], px))
+        return false;
+    while (i <= count) {
+        std::int32_t inside = i;
+        std::int32_t outside = count + 1;
+        int outsidePixel = 0;
+        std::int64_t step = 1;
+        while (true) {
+            const std::int64_t probe = inside + step;
+            if (probe > count)
+                break;
+            int p = 0;
+            if (!xMap.Map(xs[probe], p))
+                return false;
+            if (p != px) {
+                outside = static_cast<std::int32_t>(probe);
+                outsidePixel = p;
+                break;
+            }
+            inside = static_cast<std::int32_t>(probe);
+            step *= 2;
+        }
+        while (outside - inside > 1) {
+            const std::int32_t mid = inside + (outside - inside) / 2;
+            int p = 0;
+            if (!xMap.Map(xs[mid], p))
+                return false;
+            if (p == px) {
+                inside = mid;
+            } else {
+                outside = mid;
+                outsidePixel = p;
+            }
+        }
+        std::fill(xPixels.begin() + i, xPixels.begin() + inside + 1, px);
+        i = inside + 1;
+        px = outsidePixel; // the mapped x of point `outside`, which is now i
+    }
+    return true;
+}
+
+} // namespace
+
+void DrawDenseLine(QPainter& painter, const QPen& pen, const double* xs, const double* ys, std::int32_t count,
+                   const TPixelMap& xMap, const TPixelMap& yMap, int left, int bottom, TLineBuffers& buffers)
+{
+    if (count <= 0)
+        return;
+    painter.setPen(pen);
+    const bool sorted = mapSortedX(xs, count, xMap, buffers.XPixels);
     std::vector<QPoint>& mapped = buffers.Mapped;
     mapped.clear();
     mapped.reserve(static_cast<std::size_t>(count));
+    // A point without a position breaks the line; each piece is thinned and drawn.
     auto flush = [&] {
         if (mapped.size() >= 2) {
             buffers.Reduced.clear();
@@ -114,142 +187,11 @@ void drawGeneralLine(QPainter& painter, const double* xs, const double* ys, std:
     for (std::int32_t j = 1; j <= count; ++j) {
         int px = 0;
         int py = 0;
-        if (xMap.Map(xs[j], px) && yMap.Map(ys[j], py))
+        const bool xKnown = sorted ? (px = buffers.XPixels[static_cast<std::size_t>(j)], true) : xMap.Map(xs[j], px);
+        if (xKnown && yMap.Map(ys[j], py))
             mapped.emplace_back(left + px, bottom - py);
         else
             flush();
     }
     flush();
-}
-
-/// Cosmetic pen, x ascending and finite: pixel columns are contiguous runs of indices, so
-/// each run's end is found by search, and its lowest and highest pixels follow from its
-/// smallest and largest y (the mapping is monotonic). Returns false, having drawn nothing,
-/// when the data do not qualify (unsorted or non-finite values); the caller then draws the
-/// general way.
-bool drawSortedCosmeticLine(QPainter& painter, QImage& image, const QPen& pen, const double* xs, const double* ys,
-                            std::int32_t count, const TPixelMap& xMap, const TPixelMap& yMap, int left, int bottom,
-                            TLineBuffers& buffers)
-{
-    if (count < 2 || !std::isfinite(xs[1]) || !std::isfinite(xs[count]))
-        return false;
-    for (std::int32_t i = 2; i <= count; ++i)
-        if (!(xs[i - 1] <= xs[i]))
-            return false;
-
-    std::vector<QPoint>& chain = buffers.Chain;
-    std::vector<TLineBuffers::TSpan>& spans = buffers.Spans;
-    chain.clear();
-    spans.clear();
-    auto appendChain = [&chain](const QPoint& p) {
-        if (chain.empty() || chain.back() != p)
-            chain.push_back(p);
-    };
-
-    std::int32_t i = 1;
-    int px = 0;
-    if (!xMap.Map(xs[1], px))
-        return false;
-    while (i <= count) {
-        // Last index of this column: gallop, then bisect.
-        std::int32_t inside = i;
-        std::int32_t outside = count + 1;
-        std::int32_t step = 1;
-        while (true) {
-            const std::int64_t probe = static_cast<std::int64_t>(inside) + step;
-            if (probe > count)
-                break;
-            int p = 0;
-            if (!xMap.Map(xs[probe], p))
-                return false;
-            if (p != px) {
-                outside = static_cast<std::int32_t>(probe);
-                break;
-            }
-            inside = static_cast<std::int32_t>(probe);
-            step = step < (1 << 29) ? step * 2 : step;
-        }
-        while (outside - inside > 1) {
-            const std::int32_t mid = inside + (outside - inside) / 2;
-            int p = 0;
-            if (!xMap.Map(xs[mid], p))
-                return false;
-            if (p == px)
-                inside = mid;
-            else
-                outside = mid;
-        }
-        const std::int32_t e = inside;
-
-        double lowest = ys[i];
-        double highest = ys[i];
-        bool nan = false;
-        for (std::int32_t k = i; k <= e; ++k) {
-            const double v = ys[k];
-            nan |= v != v;
-            lowest = v < lowest ? v : lowest;
-            highest = v > highest ? v : highest;
-        }
-        if (nan || !std::isfinite(lowest) || !std::isfinite(highest))
-            return false;
-        int first = 0, last = 0, a = 0, b = 0;
-        if (!yMap.Map(ys[i], first) || !yMap.Map(ys[e], last) || !yMap.Map(lowest, a) || !yMap.Map(highest, b))
-            return false;
-        const int x = left + px;
-        // A column whose points share one height paints only what the segments into and
-        // out of it paint (the chain keeps those).
-        if (a != b)
-            spans.push_back({x, bottom - std::max(a, b), bottom - std::min(a, b)});
-        appendChain(QPoint(x, bottom - first));
-        appendChain(QPoint(x, bottom - last));
-
-        i = e + 1;
-        if (i <= count && !xMap.Map(xs[i], px))
-            return false;
-    }
-
-    // The chain joins the columns (its in-column pieces lie inside the spans); the spans
-    // hold everything the dropped points painted.
-    if (chain.size() == 1)
-        chain.push_back(chain.back());
-    painter.setPen(pen);
-    painter.drawPolyline(chain.data(), static_cast<int>(chain.size()));
-    const QRgb colour = pen.color().rgba();
-    const int width = image.width();
-    const int height = image.height();
-    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-    QRgb* bits = reinterpret_cast<QRgb*>(image.bits());
-    for (const TLineBuffers::TSpan& span : spans) {
-        if (span.X < 0 || span.X >= width)
-            continue;
-        const int top = std::max(span.Top, 0);
-        const int end = std::min(span.Bottom, height - 1);
-        for (int y = top; y <= end; ++y)
-            bits[static_cast<qsizetype>(y) * stride + span.X] = colour;
-    }
-    return true;
-}
-
-} // namespace
-
-void DrawDenseLine(QPainter& painter, QImage& image, const QPen& pen, const double* xs, const double* ys,
-                   std::int32_t count, const TPixelMap& xMap, const TPixelMap& yMap, int left, int bottom,
-                   TLineBuffers& buffers)
-{
-    if (count <= 0)
-        return;
-    const QImage::Format format = image.format();
-    const bool directPixels = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-                              format == QImage::Format_ARGB32_Premultiplied;
-    const bool plainPainter = painter.device() == &image && !painter.hasClipping() &&
-                              painter.transform().isIdentity() &&
-                              !painter.testRenderHint(QPainter::Antialiasing) &&
-                              painter.compositionMode() == QPainter::CompositionMode_SourceOver;
-    const bool cosmetic = pen.style() == Qt::SolidLine && pen.width() <= 1 && pen.color().alpha() == 255 &&
-                          pen.brush().style() == Qt::SolidPattern;
-    if (directPixels && plainPainter && cosmetic &&
-        drawSortedCosmeticLine(painter, image, pen, xs, ys, count, xMap, yMap, left, bottom, buffers))
-        return;
-    painter.setPen(pen);
-    drawGeneralLine(painter, xs, ys, count, xMap, yMap, left, bottom, buffers);
 }

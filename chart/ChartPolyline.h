@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-class QImage;
 class QPainter;
 class QPen;
 
@@ -72,20 +71,15 @@ void ReducePolyline(const QPoint* points, std::size_t n, std::vector<QPoint>& ou
 /// Scratch buffers of DrawDenseLine, kept by the caller so a redraw allocates nothing.
 struct TLineBuffers
 {
+    std::vector<int> XPixels;
     std::vector<QPoint> Mapped;
     std::vector<QPoint> Reduced;
-    std::vector<QPoint> Chain;
-    struct TSpan { int X, Top, Bottom; };
-    std::vector<TSpan> Spans;
 };
 
 /// Draws the line through points 1..count of xs/ys (pixel x = left + xMap, pixel y =
-/// bottom - yMap) onto `image` through `painter` (active on `image`, no transform or clip)
-/// with `pen`: exactly what painter.drawPolyline through all mapped points draws. A point
-/// without a position breaks the line. With a cosmetic pen and x values in ascending order
-/// (a sweep) the points of one column are found by search and only their first, last and
-/// extreme values are mapped; the columns' vertical spans are then written straight into
-/// the image, which must be Format_RGB32 or Format_ARGB32(_Premultiplied).
-void DrawDenseLine(QPainter& painter, QImage& image, const QPen& pen, const double* xs, const double* ys,
-                   std::int32_t count, const TPixelMap& xMap, const TPixelMap& yMap, int left, int bottom,
-                   TLineBuffers& buffers);
+/// bottom - yMap) with `pen` (set on `painter`): exactly what painter.drawPolyline through
+/// all mapped points draws, a point without a position breaking the line. The points are
+/// thinned per pixel column (ReducePolyline); with x ascending (a sweep) the column of
+/// every point is found by searching the column ends instead of mapping each x.
+void DrawDenseLine(QPainter& painter, const QPen& pen, const double* xs, const double* ys, std::int32_t count,
+                   const TPixelMap& xMap, const TPixelMap& yMap, int left, int bottom, TLineBuffers& buffers);

@@ -388,7 +388,7 @@ void TPlotFunction::DrawSet(QPainter& painter, const TData& set, int pw, int ph,
     // broken there instead of being joined across the gap.
     switch (set.Style) {
     case psLine:
-        DrawDenseLine(painter, Bitmap, painter.pen(), xs, ys, count, xMap, yMap, LeftMargin, bottom, *LineBuffers);
+        DrawDenseLine(painter, painter.pen(), xs, ys, count, xMap, yMap, LeftMargin, bottom, *LineBuffers);
         break;
     case psEmptyCircles:
     case psFilledCircles:

@@ -69,7 +69,7 @@ public:
     std::int32_t PrepareFit();
     /// One solver iteration; widths that turned negative are made positive (and the
     /// solver restarts at the next step). Returns false when the fit cannot go on: the
-    /// model has no finite value at the start parameters. The peaks are then unchanged.
+    /// model has no finite value at the start parameters. Parameters are then unchanged.
     bool FitStep();
     /// true when chi-square changed by less than 1e-12 (but changed), or after 49 steps.
     bool FitDone() const;

@@ -8,9 +8,7 @@
 #include "common/UnitClock.h"
 #include "common/UnitDialogs.h"
 #include "measure/UnitSpectrum.h"
-#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
 #include "wavefunction/UnitWaveFunction.h"
-#endif
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -285,9 +283,7 @@ TEST_F(MainWindowTest, ChartClickPlaysATenSecondToneButNotDuringASweep)
     EXPECT_GE(Seconds(), 10.0);
     EXPECT_LT(Seconds(), 10.2);
     EXPECT_EQ(Spectrum.ToneState, 1);
-#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
     EXPECT_EQ(WaveFunction.Frequency, 3456.5);
-#endif
 
     SetParameters("100", "300", "10", "50");
     const double start = Seconds();
@@ -303,9 +299,7 @@ TEST_F(MainWindowTest, ChartClickPlaysATenSecondToneButNotDuringASweep)
     EXPECT_TRUE(clicked);
     EXPECT_EQ(Spectrum.Spectra[1].Count, 20); // the sweep went on undisturbed
     EXPECT_NEAR(Seconds() - start, 1.0, 0.05);
-#ifdef WAVELORE_HAVE_WAVEFUNCTION_UI
     EXPECT_EQ(WaveFunction.Frequency, 4321.0);
-#endif
 }
 
 TEST_F(MainWindowTest, TimerFollowsTheOutputVolume)

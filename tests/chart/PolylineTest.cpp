@@ -41,8 +41,18 @@ std::string firstDifference(const QImage& a, const QImage& b)
         return {};
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                std::string m = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")\n";
+                for (int yy = y - 5; yy <= y + 5; ++yy) {
+                    for (int xx = x - 4; xx <= x + 4; ++xx)
+                        m += a.valid(xx, yy) && a.pixel(xx, yy) != 0xffffffff ? '#' : '.';
+                    m += "   ";
+                    for (int xx = x - 4; xx <= x + 4; ++xx)
+                        m += b.valid(xx, yy) && b.pixel(xx, yy) != 0xffffffff ? '#' : '.';
+                    m += "\n";
+                }
+                return m;
+            }
     return {};
 }
 
@@ -203,7 +213,7 @@ QImage denseLine(QSize size, const TLineCase& c, double xMin, double xMax, doubl
     image.fill(Qt::white);
     QPainter painter(&image);
     TLineBuffers buffers;
-    DrawDenseLine(painter, image, chartPen(width), c.X.data(), c.Y.data(), static_cast<std::int32_t>(c.X.size() - 1),
+    DrawDenseLine(painter, chartPen(width), c.X.data(), c.Y.data(), static_cast<std::int32_t>(c.X.size() - 1),
                   TPixelMap(xMin, xMax, 1, pw), TPixelMap(yMin, yMax, 1, ph), left, bottom, buffers);
     return image;
 }

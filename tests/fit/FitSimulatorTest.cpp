@@ -1,0 +1,82 @@
+// FitSimulatorTest.cpp -- a spectrum swept on the simulated resonator in virtual time,
+// then fitted: the fitted frequency of a mode must lie within a fraction of its width.
+#include "audio/UnitMyBass.h"
+#include "audio/UnitSimulatedAudio.h"
+#include "chart/UnitPlotFunction.h"
+#include "common/UnitClock.h"
+#include "common/UnitDialogs.h"
+#include "fit/UnitFit.h"
+#include "measure/UnitSpectrum.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+TEST(FitOnSimulator, RecoversTheModeFrequencies)
+{
+    TScopedScriptedDialogs dialogs;
+    TVirtualClock clock;
+    SetClock(&clock);
+    auto backend = std::make_unique<TSimulatedAudio>();
+    TSimulatedAudio* simulator = backend.get();
+    MyBass.UseBackend(std::move(backend));
+    Spectrum.Init();
+    MyBass.StartAudio(nullptr);
+    ASSERT_TRUE(MyBass.Ready);
+    auto host = std::make_unique<QWidget>();
+    host->resize(800, 500);
+    auto* chart = new TPlotFunction(host.get());
+    chart->Initialize(host.get());
+    chart->SetCapacity(100000);
+    Spectrum.MainChart = chart;
+
+    std::vector<TResonatorMode> modes = simulator->Modes();
+    std::sort(modes.begin(), modes.end(),
+              [](const TResonatorMode& p, const TResonatorMode& q) { return p.FrequencyHz < q.FrequencyHz; });
+    ASSERT_GE(modes.size(), 2u);
+    int fitted = 0;
+    for (std::size_t m = 0; m < 2; ++m) {
+        const TResonatorMode& mode = modes[m];
+        SCOPED_TRACE(mode.FrequencyHz);
+        // Sweep 4 widths either side in steps of a tenth of the width.
+        Spectrum.StartFrequency = std::round(mode.FrequencyHz - 4 * mode.WidthHz);
+        Spectrum.StopFrequency = std::round(mode.FrequencyHz + 4 * mode.WidthHz);
+        Spectrum.FrequencyStep = std::max(1.0, std::round(mode.WidthHz / 10));
+        Spectrum.TimePerStep = 200;
+        Spectrum.SweepState = 2;
+        Spectrum.MeasureSpectrum();
+        const TMessdaten& slot = Spectrum.Spectra[static_cast<std::size_t>(Spectrum.ActiveSpectrum)];
+        ASSERT_GT(slot.Count, 20);
+
+        TFit fit;
+        fit.Init();
+        fit.SetMeasurement(slot);
+        fit.SetDefaultRange();
+        const double top = *std::max_element(slot.Y.begin() + 1, slot.Y.begin() + slot.Count + 1);
+        fit.Peaks[1].Frequency = mode.FrequencyHz + 0.3 * mode.WidthHz;
+        fit.Peaks[1].Width = 1.5 * mode.WidthHz;
+        fit.Peaks[1].Amplitude = 0.8 * top;
+        fit.Peaks[1].Active = true;
+        ASSERT_EQ(fit.PrepareFit(), 0);
+        do {
+            ASSERT_TRUE(fit.FitStep());
+        } while (!fit.FitDone());
+        fit.ParametersToPeaks();
+        // The swept spectrum itself peaks about 0.3 widths above the mode (the points
+        // lag the steady-state response), so the bound is half a width (full width at
+        // half power), still far below the spacing of the modes.
+        EXPECT_NEAR(fit.Peaks[1].Frequency, mode.FrequencyHz, 0.5 * mode.WidthHz);
+        EXPECT_GT(fit.Peaks[1].Amplitude, 0.5 * top);
+        ++fitted;
+        Spectrum.SweepState = 1;
+    }
+    EXPECT_EQ(fitted, 2);
+
+    Spectrum.MainChart = nullptr;
+    host.reset();
+    MyBass.Shutdown();
+    SetClock(nullptr);
+}
