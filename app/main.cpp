@@ -16,7 +16,6 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Wavelore");
-    QApplication::setApplicationDisplayName("Wavelore");
     // Closing the main window ends the program (TForm1::closeEvent), whatever else is open.
     QApplication::setQuitOnLastWindowClosed(false);
 

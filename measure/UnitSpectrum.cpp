@@ -6,6 +6,7 @@
 #include "chart/UnitPlotFunction.h"
 #include "common/NumberText.h"
 #include "common/UnitClock.h"
+#include "common/UnitDialogs.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -115,6 +116,7 @@ void TSpectrum::MeasureSpectrum()
     // 0.2 s of 16-bit mono audio.
     const std::int64_t rewindBytes = static_cast<std::int64_t>(RoundHalfEven(0.4 * rate));
 
+    bool fullReported = false;
     while (MyBass.IsPlaying()) {
         CurrentFrequency = CurrentFrequency + FrequencyStep;
         const double stepsDone = (CurrentFrequency - StartFrequency) / FrequencyStep;
@@ -143,6 +145,14 @@ void TSpectrum::MeasureSpectrum()
                 slot.Y[slot.Count] = amplitude;
                 if (slot.Count > 2)
                     ShowSpectrum();
+            } else if (!fullReported) {
+                // Only reachable by switching to a slot already holding a long spectrum
+                // from a file; said once, the sweep goes on.
+                fullReported = true;
+                Dialogs().Message(QString("Spectrum %1 is full with %2 points: the following points of "
+                                          "this sweep are not stored.")
+                                      .arg(std::clamp(ActiveSpectrum, 1, 4))
+                                      .arg(SpectrumMaxPoints));
             }
         }
         QCoreApplication::processEvents();

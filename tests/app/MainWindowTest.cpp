@@ -2,6 +2,9 @@
 // simulated resonator in virtual time.
 #include "app/Unit1.h"
 #include "app/Unit6.h"
+#include "audio/Unit2.h"
+#include "audio/Unit3.h"
+#include "audio/Unit7.h"
 #include "audio/UnitMyBass.h"
 #include "audio/UnitSimulatedAudio.h"
 #include "chart/UnitPlotFunction.h"
@@ -364,6 +367,31 @@ TEST_F(MainWindowTest, ExitRunsTheExitHookWithoutClosing)
     form->Beenden->trigger();
     EXPECT_EQ(exits, 1);
     EXPECT_TRUE(MyBass.Ready); // no audio shutdown
+}
+
+TEST_F(MainWindowTest, WindowsMenuShowsTheSecondaryWindows)
+{
+    TForm2 image;
+    TForm3 fft;
+    TForm6 version;
+    TForm7 soundcard;
+    Form2 = &image;
+    Form3 = &fft;
+    Form6 = &version;
+    Form7 = &soundcard;
+    form->LifeImageOfSignal->trigger();
+    form->LifeFFTofSignal->trigger();
+    form->Version->trigger();
+    form->ConfigureSoundCard->trigger();
+    EXPECT_TRUE(image.isVisible());
+    EXPECT_TRUE(fft.isVisible());
+    EXPECT_TRUE(version.isVisible());
+    EXPECT_TRUE(soundcard.isVisible());
+    EXPECT_FALSE(version.isModal());
+    Form2 = nullptr;
+    Form3 = nullptr;
+    Form6 = nullptr;
+    Form7 = nullptr;
 }
 
 TEST(VersionWindowTest, TextsAndPicture)

@@ -169,6 +169,25 @@ TEST_F(SweepTest, SlotSwitchedDuringTheSweepReceivesTheFollowingPoints)
     EXPECT_EQ(Spectrum.Spectra[2].X[1], 160.0);
 }
 
+TEST_F(SweepTest, FullSlotTakesNoMorePointsAndSaysSoOnce)
+{
+    // Slot 2 holds a long spectrum from a file; the sweep is switched to it midway.
+    Spectrum.Spectra[2].Count = SpectrumMaxPoints - 2;
+    Spectrum.StopFrequency = 300;
+    TEventHook hook([&] {
+        if (Spectrum.Spectra[1].Count == 5)
+            Spectrum.ActiveSpectrum = 2;
+    });
+    Spectrum.MeasureSpectrum();
+    EXPECT_EQ(Spectrum.Spectra[2].Count, SpectrumMaxPoints);
+    EXPECT_EQ(Spectrum.Spectra[2].X[SpectrumMaxPoints], 170.0);
+    EXPECT_EQ(chart->Data[2].Count, SpectrumMaxPoints);
+    // Said once (the chart may add its own remarks on labels).
+    EXPECT_EQ(dialogs.Script.Texts().count(
+                  "Spectrum 2 is full with 99999 points: the following points of this sweep are not stored."),
+              1);
+}
+
 using ToneTest = MeasureFixture;
 
 TEST_F(ToneTest, ReturnsAfterTheWholeToneWithTheAmplitudeOfTheResonator)
