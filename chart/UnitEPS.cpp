@@ -33,6 +33,8 @@ double colorPart(int byteValue) { return byteValue / 255.0; }
 
 } // namespace
 
+TEps::TEps() = default;
+
 TEps::~TEps() { closeFile(); }
 
 void TEps::Initialize(QWidget* owner)

@@ -47,7 +47,7 @@ using TRealPointArray = std::vector<TRealPoint>;
 class TEps
 {
 public:
-    TEps() = default;
+    TEps();
     ~TEps();
     TEps(const TEps&) = delete;
     TEps& operator=(const TEps&) = delete;

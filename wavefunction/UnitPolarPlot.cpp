@@ -1,7 +1,6 @@
 // UnitPolarPlot.cpp -- drawing, read-out, context menu and exports of the polar chart.
 #include "wavefunction/UnitPolarPlot.h"
 
-#include <QFile> // TEps() = default needs the complete QFile for its unique_ptr member
 
 #include "chart/UnitAxis.h"
 #include "chart/UnitEPS.h"
