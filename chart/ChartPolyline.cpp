@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 #include <algorithm>
 #include <array>
 
@@ -43,83 +44,322 @@ bool TPixelMap::MapExactly(double scaled, int& pixel) const
     return true;
 }
 
-void ReducePolyline(const QPoint* points, std::size_t n, std::vector<QPoint>& out)
+std::size_t TPixelMap::MapMany(const double* v, std::size_t n, int* pixels) const
+{
+    std::size_t missing = 0;
+    if (Degenerate || !FastPath) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!Map(v[i], pixels[i])) {
+                pixels[i] = NoPixel;
+                ++missing;
+            }
+        }
+        return missing;
+    }
+    // The same arithmetic as Map's fast path, as selects instead of branches, in blocks
+    // of a fixed length that the compiler turns into vector code. NaN fails both
+    // comparisons and lands with the unsettled values.
+    constexpr std::size_t block = 8;
+    const double factor = Factor;
+    const double minScaled = MinScaled;
+    const double extent = Extent;
+    const double reciprocal = Reciprocal;
+    auto settle = [&](const double* in, int* out, std::size_t length) {
+        int failed = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            constexpr double magic = 6755399441055744.0;
+            const double approx = ((in[i] * factor - minScaled) * extent) * reciprocal;
+            const double nearest = (approx + magic) - magic;
+            const bool settled = (std::fabs(approx) < 8388608.0) & (std::fabs(approx - nearest) < 0.4999999);
+            const int pixel = static_cast<int>(settled ? nearest : 0.0);
+            out[i] = settled ? pixel : NoPixel;
+            failed |= settled ? 0 : 1;
+        }
+        return failed;
+    };
+    int unsettled = 0;
+    std::size_t done = 0;
+    for (; done + block <= n; done += block)
+        unsettled |= settle(v + done, pixels + done, block);
+    unsettled |= settle(v + done, pixels + done, n - done);
+    for (std::size_t i = 0; unsettled != 0 && i < n; ++i) {
+        if (pixels[i] != NoPixel)
+            continue;
+        if (!Map(v[i], pixels[i])) {
+            pixels[i] = NoPixel;
+            ++missing;
+        }
+    }
+    return missing;
+}
+
+namespace {
+
+struct TPointArray
+{
+    const QPoint* P;
+    std::size_t RunEnd(std::size_t s, std::size_t n) const
+    {
+        std::size_t e = s + 1;
+        while (e < n && P[e].x() == P[s].x())
+            ++e;
+        return e;
+    }
+    int X(std::size_t i) const { return P[i].x(); }
+    int Y(std::size_t i) const { return P[i].y(); }
+    QPoint At(std::size_t i) const { return P[i]; }
+};
+
+/// Mapped pixels of a piece of a data line, without building its points first.
+struct TPixelArrays
+{
+    const int* XPixels;
+    const int* YPixels;
+    int Left, Bottom;
+    std::size_t RunEnd(std::size_t s, std::size_t n) const
+    {
+        std::size_t e = s + 1;
+        while (e < n && XPixels[e] == XPixels[s])
+            ++e;
+        return e;
+    }
+    int X(std::size_t i) const { return Left + XPixels[i]; }
+    int Y(std::size_t i) const { return Bottom - YPixels[i]; }
+    QPoint At(std::size_t i) const { return QPoint(X(i), Y(i)); }
+};
+
+/// A whole sweep without gaps: its columns are known as runs of point indices, so no
+/// point's x is looked at. reduceRuns asks for the runs in order, and for the points of
+/// the run it is at.
+struct TSortedColumns
+{
+    const int* YPixels;
+    const TColumnRun* Columns;
+    int Left, Bottom;
+    mutable std::size_t Column = 0;
+    std::size_t RunEnd(std::size_t s, std::size_t n) const
+    {
+        while (Columns[Column].End <= s)
+            ++Column;
+        return std::min(Columns[Column].End, n);
+    }
+    int X(std::size_t) const { return Left + Columns[Column].X; }
+    int Y(std::size_t i) const { return Bottom - YPixels[i]; }
+    QPoint At(std::size_t i) const { return QPoint(X(i), Y(i)); }
+};
+
+/// ReducePolyline over any point store: `points` gives X(i), Y(i) and At(i) (the QPoint).
+/// ReducePolyline over any point store: `points` gives X(i), Y(i) and At(i) (the QPoint).
+///
+/// With `spans`, for a pen that the painter strokes pixel by pixel (width 0 or 1), the
+/// runs in the middle of the line are cut further, to their first point, the first point
+/// of another height, the last point of another height before the last, and the last
+/// point; the column pixels that the dropped points would have painted go to `spans`,
+/// for the caller to fill. What the painter does with such a pen, for points on whole
+/// pixels: a vertical step from row a to row b paints the rows from the upper to just
+/// above the lower end (the lower end too where the line turned back up there, and at
+/// the end of the line), and how it paints a step depends on the step before it only
+/// through that turn and through repeated or missing pixels at the joint. So a column's
+/// vertical steps together paint the rows from its lowest row (smallest y) up to just
+/// above its highest row, and the highest row as well where the line turns at it in the
+/// middle of the column. The kept steps from the first and into the last point are
+/// painted exactly as before (the step before each is the same), so the painter still
+/// paints every pixel outside that span, and the steps between columns are untouched.
+/// The first and last run of the line keep all their points, and so do columns that do
+/// not lie wholly inside `image`.
+template <class Points>
+void reduceRuns(const Points& points, std::size_t n, std::vector<QPoint>& out, std::vector<TColumnSpan>* spans,
+                QSize image = QSize())
 {
     const std::size_t outStart = out.size();
     std::size_t s = 0;
     while (s < n) {
-        const int x = points[s].x();
-        std::size_t e = s + 1;
-        while (e < n && points[e].x() == x)
-            ++e;
+        const std::size_t e = points.RunEnd(s, n);
+        const int x = points.X(s);
         const std::size_t last = e - 1;
         if (last == s) {
             if (e == n && n >= 2)
-                out.push_back(points[s]);
+                out.push_back(points.At(s));
             else
-                appendDistinct(out, points[s]);
+                appendDistinct(out, points.At(s));
             s = e;
             continue;
         }
-        const int firstY = points[s].y();
-        const int lastY = points[last].y();
-        std::size_t second = s;
-        std::size_t penult = last;
-        std::size_t lowest = s;
-        std::size_t highest = s;
+        const int firstY = points.Y(s);
+        const int lastY = points.Y(last);
         int lowY = firstY;
         int highY = firstY;
         for (std::size_t i = s + 1; i <= last; ++i) {
-            const int y = points[i].y();
-            if (second == s && y != firstY)
-                second = i;
-            if (y < lowY) {
-                lowY = y;
-                lowest = i;
-            } else if (y > highY) {
-                highY = y;
-                highest = i;
-            }
+            const int y = points.Y(i);
+            lowY = std::min(lowY, y);
+            highY = std::max(highY, y);
         }
+        std::size_t second = s + 1;
+        while (second <= last && points.Y(second) == firstY)
+            ++second;
+        if (second > last)
+            second = s;
+        std::size_t penult = last;
         for (std::size_t i = last; i > s; --i) {
-            if (points[i - 1].y() != lastY) {
+            if (points.Y(i - 1) != lastY) {
                 penult = i - 1;
                 break;
             }
         }
         const bool endsLine = e == n;
+        // Only columns that lie wholly inside the image: the painter clips steps that reach
+        // outside, and a step clipped away leaves the painter's memory of the step before.
+        if (spans != nullptr && s != 0 && !endsLine && second != s && second <= penult && x >= 0 &&
+            x < image.width() && lowY >= 0 && highY < image.height()) {
+            bool turnsAtHighest = false;
+            for (std::size_t i = second; i <= penult && !turnsAtHighest; ++i)
+                turnsAtHighest = points.Y(i) == highY;
+            spans->push_back({x, lowY, turnsAtHighest ? highY : highY - 1});
+            for (std::size_t index : {s, second, penult})
+                appendDistinct(out, points.At(index));
+            appendDistinct(out, points.At(last));
+            s = e;
+            continue;
+        }
+        std::size_t lowest = s;
+        while (points.Y(lowest) != lowY)
+            ++lowest;
+        std::size_t highest = s;
+        while (points.Y(highest) != highY)
+            ++highest;
         std::array<std::size_t, 7> keep = {s, second, lowest, highest, penult, endsLine ? n - 2 : s, last};
         std::sort(keep.begin(), keep.end());
         for (std::size_t index : keep)
             if (index != last)
-                appendDistinct(out, points[index]);
+                appendDistinct(out, points.At(index));
         // The line's last segment is kept as it is, even of no length: a final segment of
         // no length takes the end pixel away from the one before it.
         if (endsLine)
-            out.push_back(points[last]);
+            out.push_back(points.At(last));
         else
-            appendDistinct(out, points[last]);
+            appendDistinct(out, points.At(last));
         s = e;
     }
     if (n >= 2 && out.size() == outStart + 1)
         out.push_back(out.back());
 }
 
+} // namespace
+
+void ReducePolyline(const QPoint* points, std::size_t n, std::vector<QPoint>& out)
+{
+    reduceRuns(TPointArray{points}, n, out, nullptr);
+}
+
 namespace {
 
-/// Pixel x of points 1..count, written to xPixels[1..count]. With x ascending and finite
-/// (a sweep) the mapping is monotonic, so the points of one pixel column form one run of
-/// indices whose end is found by galloping and bisection: about 2 log2(run) mappings per
-/// column instead of one per point. The values are those of mapping every point.
-/// Returns false for other data (the caller maps point by point).
-bool mapSortedX(const double* xs, std::int32_t count, const TPixelMap& xMap, std::vector<int>& xPixels)
+/// The image a painter may fill column spans of directly, or nullptr (see
+/// DrawReducedPolyline), and the pixel value of its pen.
+QImage* spanTarget(QPainter& painter, QRgb& pixel)
 {
+    QPaintDevice* device = painter.device();
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    const QPen& pen = painter.pen();
+    const QBrush brush = pen.brush();
+    // A pen of a width between 0 and 1 paints with partial opacity.
+    const bool thin = pen.widthF() == 0 || pen.widthF() == 1;
+    if (!thin || pen.style() != Qt::SolidLine || brush.style() != Qt::SolidPattern || brush.color().alpha() != 255 ||
+        painter.opacity() != 1 || !painter.deviceTransform().isIdentity() || painter.testRenderHint(QPainter::Antialiasing) ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver || image->devicePixelRatio() != 1)
+        return nullptr;
+    if (painter.hasClipping() && painter.clipRegion() != QRegion(image->rect()))
+        return nullptr;
+    pixel = brush.color().rgba();
+    return image;
+}
+
+/// A thin pen is stroked pixel by pixel. Without a clip of its own the painter hands
+/// every pixel to the general span filler as a span of one pixel; with a rectangular clip
+/// it writes the pixels directly, several times faster. A clip of the whole device leaves
+/// every pixel as it was. Set while this object lives.
+class TThinPenClip
+{
+public:
+    explicit TThinPenClip(QPainter& painter) : Painter(painter)
+    {
+        const QPaintDevice* device = painter.device();
+        Set = painter.pen().widthF() <= 1 && !painter.hasClipping() && device != nullptr &&
+              device->devicePixelRatio() == 1;
+        if (Set)
+            painter.setClipRect(QRect(0, 0, device->width(), device->height()));
+    }
+    ~TThinPenClip()
+    {
+        if (Set)
+            Painter.setClipping(false);
+    }
+    TThinPenClip(const TThinPenClip&) = delete;
+    TThinPenClip& operator=(const TThinPenClip&) = delete;
+
+private:
+    QPainter& Painter;
+    bool Set = false;
+};
+
+template <class Points>
+void drawPiece(QPainter& painter, const Points& points, std::size_t n, TLineBuffers& buffers)
+{
+    if (n < 2)
+        return;
+    QRgb pixel = 0;
+    QImage* image = spanTarget(painter, pixel);
+    buffers.Reduced.clear();
+    buffers.Spans.clear();
+    reduceRuns(points, n, buffers.Reduced, image != nullptr ? &buffers.Spans : nullptr,
+               image != nullptr ? image->size() : QSize());
+    painter.drawPolyline(buffers.Reduced.data(), static_cast<int>(buffers.Reduced.size()));
+    if (buffers.Spans.empty())
+        return;
+    const qsizetype stride = image->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    QRgb* bits = reinterpret_cast<QRgb*>(image->bits());
+    for (const TColumnSpan& span : buffers.Spans) {
+        QRgb* at = bits + static_cast<qsizetype>(span.Top) * stride + span.X;
+        for (int y = span.Top; y <= span.Bottom; ++y, at += stride)
+            *at = pixel;
+    }
+}
+
+} // namespace
+
+void DrawReducedPolyline(QPainter& painter, const QPoint* points, std::size_t n, TLineBuffers& buffers)
+{
+    const TThinPenClip clip(painter);
+    drawPiece(painter, TPointArray{points}, n, buffers);
+}
+
+namespace {
+
+/// The pixel columns of points 1..count as runs of indices (index j - 1 for point j).
+/// With x ascending and finite (a sweep) the mapping is monotonic, so the points of one
+/// pixel column form one run of indices whose end is found by galloping and bisection:
+/// about 2 log2(run) mappings per column instead of one per point. The values are those
+/// of mapping every point. Returns false for other data (the caller maps point by point).
+bool mapSortedX(const double* xs, std::int32_t count, const TPixelMap& xMap, std::vector<TColumnRun>& columns)
+{
+    columns.clear();
     if (count < 2 || !std::isfinite(xs[1]) || !std::isfinite(xs[count]))
         return false;
-    for (std::int32_t i = 2; i <= count; ++i)
-        if (!(xs[i - 1] <= xs[i]))
-            return false;
-    xPixels.resize(static_cast<std::size_t>(count) + 1);
+    // Four comparisons to a branch: this loop reads every x of the sweep.
+    std::int32_t i0 = 2;
+    bool ascending = true;
+    for (; i0 + 3 <= count && ascending; i0 += 4) {
+        const double* a = xs + i0 - 1;
+        ascending = (a[0] <= a[1]) & (a[1] <= a[2]) & (a[2] <= a[3]) & (a[3] <= a[4]);
+    }
+    for (; i0 <= count && ascending; ++i0)
+        ascending = xs[i0 - 1] <= xs[i0];
+    if (!ascending)
+        return false;
     std::int32_t i = 1;
     int px = 0;
     if (!xMap.Map(xs[1], px))
@@ -156,7 +396,7 @@ bool mapSortedX(const double* xs, std::int32_t count, const TPixelMap& xMap, std
                 outsidePixel = p;
             }
         }
-        std::fill(xPixels.begin() + i, xPixels.begin() + inside + 1, px);
+        columns.push_back({static_cast<std::size_t>(inside), px});
         i = inside + 1;
         px = outsidePixel; // the mapped x of point `outside`, which is now i
     }
@@ -171,27 +411,36 @@ void DrawDenseLine(QPainter& painter, const QPen& pen, const double* xs, const d
     if (count <= 0)
         return;
     painter.setPen(pen);
-    const bool sorted = mapSortedX(xs, count, xMap, buffers.XPixels);
-    std::vector<QPoint>& mapped = buffers.Mapped;
-    mapped.clear();
-    mapped.reserve(static_cast<std::size_t>(count));
-    // A point without a position breaks the line; each piece is thinned and drawn.
-    auto flush = [&] {
-        if (mapped.size() >= 2) {
-            buffers.Reduced.clear();
-            ReducePolyline(mapped.data(), mapped.size(), buffers.Reduced);
-            painter.drawPolyline(buffers.Reduced.data(), static_cast<int>(buffers.Reduced.size()));
-        }
-        mapped.clear();
-    };
-    for (std::int32_t j = 1; j <= count; ++j) {
-        int px = 0;
-        int py = 0;
-        const bool xKnown = sorted ? (px = buffers.XPixels[static_cast<std::size_t>(j)], true) : xMap.Map(xs[j], px);
-        if (xKnown && yMap.Map(ys[j], py))
-            mapped.emplace_back(left + px, bottom - py);
-        else
-            flush();
+    const TThinPenClip clip(painter);
+    const bool sorted = mapSortedX(xs, count, xMap, buffers.Columns);
+    const auto n = static_cast<std::size_t>(count);
+    buffers.YPixels.resize(n + 1);
+    const std::size_t yMissing = yMap.MapMany(ys + 1, n, buffers.YPixels.data() + 1);
+    if (sorted && yMissing == 0) {
+        drawPiece(painter, TSortedColumns{buffers.YPixels.data() + 1, buffers.Columns.data(), left, bottom}, n, buffers);
+        return;
     }
-    flush();
+    buffers.XPixels.resize(n + 1);
+    if (sorted) {
+        std::size_t start = 0;
+        for (const TColumnRun& column : buffers.Columns) {
+            std::fill(buffers.XPixels.begin() + 1 + static_cast<std::ptrdiff_t>(start),
+                      buffers.XPixels.begin() + 1 + static_cast<std::ptrdiff_t>(column.End), column.X);
+            start = column.End;
+        }
+    } else {
+        xMap.MapMany(xs + 1, n, buffers.XPixels.data() + 1);
+    }
+    const int* xPixels = buffers.XPixels.data();
+    const int* yPixels = buffers.YPixels.data();
+    // A point without a position breaks the line; each piece is thinned and drawn.
+    std::size_t j = 1;
+    while (j <= n) {
+        while (j <= n && (xPixels[j] == TPixelMap::NoPixel || yPixels[j] == TPixelMap::NoPixel))
+            ++j;
+        const std::size_t first = j;
+        while (j <= n && xPixels[j] != TPixelMap::NoPixel && yPixels[j] != TPixelMap::NoPixel)
+            ++j;
+        drawPiece(painter, TPixelArrays{xPixels + first, yPixels + first, left, bottom}, j - first, buffers);
+    }
 }

@@ -53,6 +53,15 @@ struct TPixelMap
         return MapExactly(scaled, pixel);
     }
 
+    /// Value of MapMany for a point that has no position.
+    static constexpr int NoPixel = -2147483647 - 1;
+
+    /// Map for v[0..n), written to pixels[0..n) (NoPixel where Map returns false). The
+    /// common case runs as one tight loop without calls or branches per value; the
+    /// values it cannot settle go through Map afterwards.
+    /// Returns how many values have no position.
+    std::size_t MapMany(const double* v, std::size_t n, int* pixels) const;
+
 private:
     bool MapExactly(double scaled, int& pixel) const;
 };
@@ -68,18 +77,40 @@ private:
 /// two points come out when n >= 2.
 void ReducePolyline(const QPoint* points, std::size_t n, std::vector<QPoint>& out);
 
+/// Rows Top..Bottom of pixel column X, painted with the pen directly.
+struct TColumnSpan
+{
+    int X, Top, Bottom;
+};
+
+/// Points of a sweep that share pixel column X, up to (not including) point index End.
+struct TColumnRun
+{
+    std::size_t End;
+    int X;
+};
+
 /// Scratch buffers of DrawDenseLine, kept by the caller so a redraw allocates nothing.
 struct TLineBuffers
 {
+    std::vector<TColumnRun> Columns;
+    std::vector<TColumnSpan> Spans;
     std::vector<int> XPixels;
-    std::vector<QPoint> Mapped;
+    std::vector<int> YPixels;
     std::vector<QPoint> Reduced;
 };
+
+/// Draws with the painter's pen exactly what painter.drawPolyline(points, n) draws, from
+/// far fewer points (ReducePolyline). With a thin solid opaque pen (width 0 or 1) on an
+/// untransformed painter without antialiasing, clip or composition mode of its own,
+/// drawing into a 32-bit QImage, the columns in the middle of the line are cut to four
+/// points each and their spans are written into the image directly.
+void DrawReducedPolyline(QPainter& painter, const QPoint* points, std::size_t n, TLineBuffers& buffers);
 
 /// Draws the line through points 1..count of xs/ys (pixel x = left + xMap, pixel y =
 /// bottom - yMap) with `pen` (set on `painter`): exactly what painter.drawPolyline through
 /// all mapped points draws, a point without a position breaking the line. The points are
-/// thinned per pixel column (ReducePolyline); with x ascending (a sweep) the column of
+/// thinned per pixel column (DrawReducedPolyline); with x ascending (a sweep) the column of
 /// every point is found by searching the column ends instead of mapping each x.
 void DrawDenseLine(QPainter& painter, const QPen& pen, const double* xs, const double* ys, std::int32_t count,
                    const TPixelMap& xMap, const TPixelMap& yMap, int left, int bottom, TLineBuffers& buffers);

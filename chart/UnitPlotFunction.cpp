@@ -287,7 +287,10 @@ TPlotFunction::TLimits TPlotFunction::DrawPicture()
             }
         }
 
-        // 5. White margins over whatever lies outside the plot area.
+        // 5. White margins over whatever lies outside the plot area. A clip of the whole
+        // bitmap changes no pixel; it lets the painter write the thin outlines of margins
+        // and frame directly instead of one single-pixel span at a time.
+        painter.setClipRect(QRect(0, 0, w, h));
         painter.setPen(dataPen(Qt::white, lastWidth));
         painter.setBrush(Qt::white);
         painter.drawRect(QRect(0, 0, w, TopMargin));
@@ -302,6 +305,7 @@ TPlotFunction::TLimits TPlotFunction::DrawPicture()
                                  {LeftMargin + pw, TopMargin + ph}, {LeftMargin, TopMargin + ph},
                                  {LeftMargin, TopMargin}};
         painter.drawPolyline(frame, 5);
+        painter.setClipping(false);
 
         // Texts in black on opaque white.
         painter.setBackgroundMode(Qt::OpaqueMode);

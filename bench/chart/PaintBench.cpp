@@ -1,6 +1,7 @@
 // PaintBench.cpp -- whole Paint (new bitmap, data, margins, frame, ticks, captions, copy to
 // the screen) of one psLine set at 1000 x 620 pixels, as a sweep redraws it after every
 // point. Runs on Qt's offscreen platform unless a platform is chosen.
+#include "ChartOnScreen.h"
 #include "chart/UnitAxis.h"
 #include "chart/UnitPlotFunction.h"
 
@@ -15,34 +16,6 @@
 #include <vector>
 
 namespace {
-
-struct TChartOnScreen
-{
-    std::unique_ptr<QWidget> Host;
-    TPlotFunction* Chart = nullptr;
-
-    explicit TChartOnScreen(int points)
-    {
-        Host = std::make_unique<QWidget>();
-        Host->resize(1000, 620);
-        Chart = new TPlotFunction(Host.get());
-        Chart->Initialize(Host.get());
-        Host->show();
-        // A measured spectrum: two resonances over noise, 100 Hz to 10 kHz.
-        std::mt19937 rng(1);
-        std::normal_distribution<double> noise(0, 0.02);
-        TData& set = Chart->Data[1];
-        for (int i = 1; i <= points; ++i) {
-            const double f = 100 + 9900.0 * (i - 1) / (points - 1);
-            const double a = 1 / (1 + std::pow((f - 2600) / 40, 2)) + 0.6 / (1 + std::pow((f - 6100) / 80, 2));
-            set.X[static_cast<std::size_t>(i)] = f;
-            set.Y[static_cast<std::size_t>(i)] = a + noise(rng);
-        }
-        set.Count = points;
-        Chart->Rescale();
-        Chart->Paint();
-    }
-};
 
 void BM_PaintLine(benchmark::State& state)
 {

@@ -8,11 +8,15 @@
 #include "audio/UnitMyBass.h"
 #include "audio/UnitSimulatedAudio.h"
 #include "chart/UnitPlotFunction.h"
+#include "fit/Unit4.h"
+#include "fit/UnitFit.h"
+#include "wavefunction/Unit5.h"
 #include "common/UnitClock.h"
 #include "common/UnitDialogs.h"
 #include "measure/UnitSpectrum.h"
 #include "wavefunction/UnitWaveFunction.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -392,6 +396,35 @@ TEST_F(MainWindowTest, WindowsMenuShowsTheSecondaryWindows)
     Form3 = nullptr;
     Form6 = nullptr;
     Form7 = nullptr;
+}
+
+TEST_F(MainWindowTest, FitSpectrumButtonOpensTheFitWindowWithTheActiveSlot)
+{
+    TForm4 fitWindow;
+    Form4 = &fitWindow;
+    SetParameters("100", "300", "10", "50");
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ASSERT_EQ(Spectrum.Spectra[1].Count, 20);
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    EXPECT_TRUE(fitWindow.isVisible());
+    EXPECT_EQ(Fit.Measurement.Count, 20);
+    EXPECT_EQ(Fit.Measurement.XData, &Spectrum.Spectra[1].X);
+    Form4 = nullptr;
+}
+
+TEST_F(MainWindowTest, MeasureWaveFunctionShowsTheWindowModally)
+{
+    TForm5 waveWindow;
+    Form5 = &waveWindow;
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        wasModal = QApplication::activeModalWidget() == &waveWindow;
+        waveWindow.reject();
+    });
+    form->MeasureWaveFunction->trigger(); // returns when the window is closed
+    EXPECT_TRUE(wasModal);
+    EXPECT_FALSE(waveWindow.isVisible());
+    Form5 = nullptr;
 }
 
 TEST(VersionWindowTest, TextsAndPicture)

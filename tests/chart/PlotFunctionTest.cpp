@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <cmath>
@@ -24,6 +25,9 @@
 #include <jpeglib.h>
 #include <limits>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -541,5 +545,165 @@ TEST(PlotFunction, DegenerateDataNeverFaults)
         sendMouse(&c, QEvent::MouseButtonPress, QPoint(1, 1), Qt::LeftButton);
         EXPECT_FALSE(std::isnan(x));
         EXPECT_FALSE(std::isnan(y));
+    }
+}
+
+namespace {
+
+/// The oracle for a whole drawing: the chart's steps done the plain way, every data
+/// segment through QPainter::drawPolyline (a line broken at points without a position),
+/// the margins, frame, ticks and captions as plain painter calls, the y caption turned
+/// with QImage::transformed. Only psLine sets.
+QImage plainChartPicture(const TPlotFunction& c)
+{
+    const int w = c.width();
+    const int h = c.height();
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const TAxis& axis = c.Axis;
+    const TChartLayout layout = ChartLayout(axis, &image);
+    const int left = layout.LeftMargin, right = layout.RightMargin, top = layout.TopMargin,
+              bottom = layout.BottomMargin, half = layout.Half;
+    const int pw = w - left - right;
+    const int ph = h - bottom - top;
+    auto pen = [](QColor color, int width) {
+        QPen p(color, std::max(width, 0));
+        if (width > 1) {
+            p.setCapStyle(Qt::RoundCap);
+            p.setJoinStyle(Qt::RoundJoin);
+        }
+        return p;
+    };
+    QPainter painter(&image);
+    painter.setFont(axis.Font);
+    int lastWidth = 1;
+    for (std::size_t s = 1; s <= 4; ++s) {
+        const TData& set = c.Data[s];
+        if (!set.Visible)
+            continue;
+        lastWidth = set.LineWidth;
+        painter.setPen(pen(ColorToQColor(set.Color), set.LineWidth));
+        std::vector<QPoint> piece;
+        auto flush = [&] {
+            if (piece.size() >= 2)
+                painter.drawPolyline(piece.data(), static_cast<int>(piece.size()));
+            piece.clear();
+        };
+        for (int j = 1; j <= set.Count; ++j) {
+            const double x = set.X[static_cast<std::size_t>(j)] * axis.XFactor;
+            const double y = set.Y[static_cast<std::size_t>(j)] * axis.YFactor;
+            if (std::isnan(x) || std::isnan(y)) {
+                flush();
+                continue;
+            }
+            piece.emplace_back(left + AxisDataPixel(set.X[static_cast<std::size_t>(j)], axis.XMin, axis.XMax, axis.XFactor, pw),
+                               h - bottom - AxisDataPixel(set.Y[static_cast<std::size_t>(j)], axis.YMin, axis.YMax, axis.YFactor, ph));
+        }
+        flush();
+    }
+    painter.setPen(pen(Qt::white, lastWidth));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRect(0, 0, w, top));
+    painter.drawRect(QRect(0, 0, left, h));
+    painter.drawRect(QRect(0, h - bottom, w, bottom));
+    painter.drawRect(QRect(w - right, 0, right, h));
+    painter.setPen(pen(Qt::black, axis.AxisWidth));
+    const QPoint frame[5] = {{left, top}, {left + pw, top}, {left + pw, top + ph}, {left, top + ph}, {left, top}};
+    painter.drawPolyline(frame, 5);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(Qt::white);
+    const QFontMetrics m = painter.fontMetrics();
+    auto text = [&](int x, int y, const QString& s) { painter.drawText(QPoint(x, y + m.ascent()), s); };
+    for (double t : AxisTicks(axis.XMin, axis.XMax, axis.XStep).Ticks) {
+        const int xt = left + AxisPixel(t, axis.XMin, axis.XMax, pw);
+        const QString s = AxisLabelText(t, axis.XFactor, axis.XDecimals);
+        text(xt - m.horizontalAdvance(s) / 2, h - bottom + half, s);
+        painter.drawLine(xt, h - bottom, xt, h - bottom - half);
+    }
+    for (double t : AxisTicks(axis.YMin, axis.YMax, axis.YStep).Ticks) {
+        const int yt = h - bottom - AxisPixel(t, axis.YMin, axis.YMax, ph);
+        const QString s = AxisLabelText(t, axis.YFactor, axis.YDecimals) + "  ";
+        text(left - m.horizontalAdvance(s) - axis.AxisWidth, yt - half, s);
+        painter.drawLine(left, yt, left + half, yt);
+    }
+    const QString xCaption = AxisCaptionText(axis.XCaption, axis.XUsePrefix, axis.XPrefix, axis.XUnit);
+    text(left + pw / 2 - m.horizontalAdvance(xCaption) / 2, h - layout.TextHeight - half, xCaption);
+    const QString yCaption = AxisCaptionText(axis.YCaption, axis.YUsePrefix, axis.YPrefix, axis.YUnit);
+    const int tw = m.horizontalAdvance(yCaption);
+    QImage caption(tw, layout.TextHeight, QImage::Format_RGB32);
+    caption.fill(Qt::white);
+    {
+        QPainter cp(&caption);
+        cp.setFont(axis.Font);
+        cp.setPen(Qt::black);
+        cp.drawText(QPoint(0, cp.fontMetrics().ascent()), yCaption);
+    }
+    // Reads upwards: the caption's first column becomes the bottom row, at y0.
+    const int y0 = tw / 2 + h - bottom - ph / 2;
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.drawImage(QPoint(half, y0 - (tw - 1)), caption.transformed(QTransform().rotate(-90)));
+    return image;
+}
+
+/// Coordinates of the first pixel where the chart differs from the oracle, or empty.
+std::string firstPictureDifference(const QImage& chart, const QImage& oracle)
+{
+    if (chart.size() != oracle.size())
+        return "size differs";
+    for (int y = 0; y < chart.height(); ++y)
+        for (int x = 0; x < chart.width(); ++x)
+            if (chart.pixel(x, y) != oracle.pixel(x, y))
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return {};
+}
+
+} // namespace
+
+TEST(PlotFunction, WholePictureMatchesPlainDrawing)
+{
+    // Dense sweeps are drawn thinned and with shortcuts; the picture must not show it.
+    std::mt19937 rng(31);
+    std::normal_distribution<double> noise(0, 0.02);
+    struct Case
+    {
+        const char* Name;
+        int Points;
+        int LineWidth, AxisWidth;
+        bool SecondSet, Gaps, Backwards;
+    };
+    const Case cases[] = {
+        {"sweep, pen 1", 99999, 1, 1, false, false, false},
+        {"sweep, pen 0, wide axis", 99999, 0, 3, false, false, false},
+        {"sweep with gaps, two sets", 30000, 1, 1, true, true, false},
+        {"x running back, pen 1", 20000, 1, 2, false, false, true},
+        {"sweep, pen 2", 4000, 2, 1, false, false, false},
+        {"sweep, pen 5, two sets", 3000, 5, 1, true, true, false},
+        {"sweep, pen 8", 2000, 8, 4, false, false, false},
+    };
+    for (QSize size : {QSize(1000, 620), QSize(433, 287)}) {
+        ChartFixture f(size.width(), size.height());
+        TPlotFunction& c = *f.chart;
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.Name) + ", " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            for (std::size_t s = 1; s <= 2; ++s) {
+                TData& set = c.Data[s];
+                set.Visible = s == 1 || k.SecondSet;
+                set.Style = psLine;
+                set.LineWidth = s == 1 ? k.LineWidth : 1;
+                for (int i = 1; i <= k.Points; ++i) {
+                    const double u = static_cast<double>(i - 1) / (k.Points - 1);
+                    const double f0 = k.Backwards ? 5000 + 4900 * std::sin(u * 9) : 100 + 9900 * u;
+                    const double a = 1 / (1 + std::pow((f0 - 2600) / 40, 2)) + 0.6 / (1 + std::pow((f0 - 6100) / 80, 2));
+                    set.X[static_cast<std::size_t>(i)] = f0;
+                    set.Y[static_cast<std::size_t>(i)] =
+                        (k.Gaps && i % 997 < 3) ? std::nan("") : a * (s == 1 ? 1.0 : 0.5) + noise(rng);
+                }
+                set.Count = k.Points;
+            }
+            c.Axis.AxisWidth = k.AxisWidth;
+            c.Rescale();
+            c.Paint();
+            EXPECT_EQ(firstPictureDifference(c.Bitmap, plainChartPicture(c)), "");
+        }
     }
 }

@@ -34,6 +34,18 @@ QImage render(QSize size, const std::vector<QPoint>& points, int width)
     return image;
 }
 
+/// The same through DrawReducedPolyline (thin pens: column spans written directly).
+QImage renderReduced(QSize size, const std::vector<QPoint>& points, int width)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(chartPen(width));
+    TLineBuffers buffers;
+    DrawReducedPolyline(painter, points.data(), points.size(), buffers);
+    return image;
+}
+
 /// First differing pixel as text, or empty.
 std::string firstDifference(const QImage& a, const QImage& b)
 {
@@ -134,7 +146,9 @@ TEST(ReducePolyline, PixelIdenticalToPlainPolyline)
                 const std::vector<QPoint>& reduced = width > 1 ? wideReduced : denseReduced;
                 SCOPED_TRACE(std::string(names[k]) + ", " + std::to_string(size.width()) + "x" +
                              std::to_string(size.height()) + ", pen " + std::to_string(width));
-                EXPECT_EQ(firstDifference(render(size, points, width), render(size, reduced, width)), "");
+                const QImage plain = render(size, points, width);
+                EXPECT_EQ(firstDifference(plain, render(size, reduced, width)), "");
+                EXPECT_EQ(firstDifference(plain, renderReduced(size, points, width)), "") << "drawn reduced";
             }
         }
     }
@@ -158,6 +172,7 @@ TEST(ReducePolyline, SmallCases)
             EXPECT_GE(reduced.size(), 2u);
             EXPECT_LE(reduced.size(), c.points.size());
             EXPECT_EQ(firstDifference(render({48, 48}, c.points, width), render({48, 48}, reduced, width)), "");
+            EXPECT_EQ(firstDifference(render({48, 48}, c.points, width), renderReduced({48, 48}, c.points, width)), "");
         }
     }
 }
