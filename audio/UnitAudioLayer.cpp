@@ -173,6 +173,12 @@ void TFFT1024::Transform(const TRecordRing& ring, float* out)
 TAudioLayer::TAudioLayer() = default;
 TAudioLayer::~TAudioLayer() = default;
 
+void TAudioLayer::PrepareFFT()
+{
+    if (!fft_)
+        fft_ = std::make_unique<TFFT1024>();
+}
+
 std::int32_t TAudioLayer::ChannelGetData(std::uint32_t handle, float* buffer, std::uint32_t mode)
 {
     if (handle == 0 || handle != RecordingHandle() || buffer == nullptr)
@@ -184,8 +190,7 @@ std::int32_t TAudioLayer::ChannelGetData(std::uint32_t handle, float* buffer, st
         ring_.ReadNewest(buffer, kSampleValues / 2);
         return kSampleValues * static_cast<std::int32_t>(sizeof(float));
     }
-    if (!fft_)
-        fft_ = std::make_unique<TFFT1024>();
+    PrepareFFT();
     fft_->Transform(ring_, buffer);
     return kFFTValues * static_cast<std::int32_t>(sizeof(float));
 }

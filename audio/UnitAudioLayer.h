@@ -159,6 +159,9 @@ public:
     /// kDataFloat8192Bytes kSampleValues floats. Returns the bytes written, -1 on a wrong
     /// handle or mode (then `buffer` is left alone).
     std::int32_t ChannelGetData(std::uint32_t handle, float* buffer, std::uint32_t mode);
+    /// Plans the FFT now (FFTW measures for a noticeable while), so that the first
+    /// ChannelGetData of a sweep, tone or live view does not stall it.
+    void PrepareFFT();
     /// Output volume 0..1; -1 when unknown.
     virtual float GetVolume() = 0;
     virtual bool SetVolume(float volume) = 0;

@@ -120,6 +120,7 @@ bool TMyBass::StartRecording(int input)
         Dialogs().Error("Couldn't start recording!");
         return false;
     }
+    layer_->PrepareFFT();
     return true;
 }
 

@@ -291,12 +291,19 @@ TPlotFunction::TLimits TPlotFunction::DrawPicture()
         // bitmap changes no pixel; it lets the painter write the thin outlines of margins
         // and frame directly instead of one single-pixel span at a time.
         painter.setClipRect(QRect(0, 0, w, h));
-        painter.setPen(dataPen(Qt::white, lastWidth));
-        painter.setBrush(Qt::white);
-        painter.drawRect(QRect(0, 0, w, TopMargin));
-        painter.drawRect(QRect(0, 0, LeftMargin, h));
-        painter.drawRect(QRect(0, h - BottomMargin, w, BottomMargin));
-        painter.drawRect(QRect(w - RightMargin, 0, RightMargin, h));
+        const QRect margins[4] = {QRect(0, 0, w, TopMargin), QRect(0, 0, LeftMargin, h),
+                                  QRect(0, h - BottomMargin, w, BottomMargin), QRect(w - RightMargin, 0, RightMargin, h)};
+        if (lastWidth <= 1) {
+            // A one-pixel outline of a w x h rectangle paints the border of (w + 1) x (h + 1)
+            // pixels, and the filling the inside: the same as filling that larger rectangle.
+            for (const QRect& margin : margins)
+                painter.fillRect(margin.adjusted(0, 0, 1, 1), Qt::white);
+        } else {
+            painter.setPen(dataPen(Qt::white, lastWidth));
+            painter.setBrush(Qt::white);
+            for (const QRect& margin : margins)
+                painter.drawRect(margin);
+        }
 
         // 6. Frame.
         painter.setPen(dataPen(Qt::black, Axis.AxisWidth));

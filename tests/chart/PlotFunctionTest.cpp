@@ -680,7 +680,7 @@ TEST(PlotFunction, WholePictureMatchesPlainDrawing)
         {"sweep, pen 5, two sets", 3000, 5, 1, true, true, false},
         {"sweep, pen 8", 2000, 8, 4, false, false, false},
     };
-    for (QSize size : {QSize(1000, 620), QSize(433, 287)}) {
+    for (QSize size : {QSize(1000, 620), QSize(433, 287), QSize(160, 110)}) {
         ChartFixture f(size.width(), size.height());
         TPlotFunction& c = *f.chart;
         for (const Case& k : cases) {
