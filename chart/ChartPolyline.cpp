@@ -149,7 +149,6 @@ struct TSortedColumns
 };
 
 /// ReducePolyline over any point store: `points` gives X(i), Y(i) and At(i) (the QPoint).
-/// ReducePolyline over any point store: `points` gives X(i), Y(i) and At(i) (the QPoint).
 ///
 /// With `spans`, for a pen that the painter strokes pixel by pixel (width 0 or 1), the
 /// runs in the middle of the line are cut further, to their first point, the first point
@@ -261,6 +260,9 @@ QImage* spanTarget(QPainter& painter, QRgb& pixel)
     if (device == nullptr || device->devType() != QInternal::Image)
         return nullptr;
     auto* image = static_cast<QImage*>(device);
+    // Writing into a shared image would first copy it, away from the painter's pixels.
+    if (!image->isDetached())
+        return nullptr;
     const QImage::Format format = image->format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
         return nullptr;

@@ -341,8 +341,8 @@ TPlotFunction::TLimits TPlotFunction::DrawPicture()
 
         // 10. y caption, turned to read upwards.
         const QString yCaption = AxisCaptionText(Axis.YCaption, Axis.YUsePrefix, Axis.YPrefix, Axis.YUnit);
-        DrawTurnedCaption(yCaption, metrics.horizontalAdvance(yCaption), textHeight, half,
-                          Halved(metrics.horizontalAdvance(yCaption)) + h - BottomMargin - Halved(ph));
+        const int yCaptionWidth = metrics.horizontalAdvance(yCaption);
+        DrawTurnedCaption(yCaption, yCaptionWidth, textHeight, half, Halved(yCaptionWidth) + h - BottomMargin - Halved(ph));
     }
 
     // 11. The read-out follows a change of scale at once.

@@ -234,6 +234,17 @@ void TMarquardt::GaussJordan(TParamMatrix& a, std::int32_t n, TParamMatrix& b, s
     m = std::clamp<std::int32_t>(m, 0, MaxFitParameters);
     for (std::int32_t j = 1; j <= n; ++j)
         PivotCount[j] = 0;
+    // A pivot this far below the largest entry is rounding noise, not information: a
+    // parameter the model cannot see (the imaginary part of a lone peak placed at phase 0,
+    // whose derivative is zero but for the last bits) would otherwise get a step of 1e7
+    // and every trial would be rejected. Such a matrix counts as singular, so the step is
+    // the solution for the parameters that do matter.
+    double largest = 0;
+    for (std::int32_t j = 1; j <= n; ++j)
+        for (std::int32_t k = 1; k <= n; ++k)
+            if (std::fabs(a[j][k]) > largest)
+                largest = std::fabs(a[j][k]);
+    const double pivotFloor = NoisePivotRatio * largest;
     for (std::int32_t l = 1; l <= n; ++l) {
         double big = 0;
         std::int32_t irow = 0;
@@ -266,7 +277,7 @@ void TMarquardt::GaussJordan(TParamMatrix& a, std::int32_t n, TParamMatrix& b, s
         }
         PivotRow[l] = irow;
         PivotColumn[l] = icol;
-        if (a[icol][icol] == 0)
+        if (a[icol][icol] == 0 || (l > 1 && std::fabs(a[icol][icol]) <= pivotFloor))
             return; // singular
         const double pivotInverse = 1 / a[icol][icol];
         a[icol][icol] = 1;

@@ -15,6 +15,10 @@ constexpr int MaxFitParameters = 32;
 constexpr double DerivativeStep = 1e-6;
 
 using TParamVector = std::array<double, MaxFitParameters + 1>;
+/// GaussJordan treats a pivot at or below this fraction of the matrix's largest entry as
+/// zero (singular).
+constexpr double NoisePivotRatio = 1e-13;
+
 using TParamList = std::array<std::int32_t, MaxFitParameters + 1>;
 /// [row][column], both 1..32. A vector argument of this type (beta, RightHandSide) uses
 /// column 1 only.

@@ -670,6 +670,7 @@ TEST(PlotFunction, WholePictureMatchesPlainDrawing)
         int Points;
         int LineWidth, AxisWidth;
         bool SecondSet, Gaps, Backwards;
+        bool Beyond = false; ///< data changed after Rescale: the line runs into the margins
     };
     const Case cases[] = {
         {"sweep, pen 1", 99999, 1, 1, false, false, false},
@@ -679,6 +680,9 @@ TEST(PlotFunction, WholePictureMatchesPlainDrawing)
         {"sweep, pen 2", 4000, 2, 1, false, false, false},
         {"sweep, pen 5, two sets", 3000, 5, 1, true, true, false},
         {"sweep, pen 8", 2000, 8, 4, false, false, false},
+        {"beyond the axes, pen 1", 50000, 1, 1, false, false, false, true},
+        {"beyond the axes, pen 0, two sets", 20000, 0, 1, true, true, false, true},
+        {"beyond the axes, pen 3", 2000, 3, 1, false, false, false, true},
     };
     for (QSize size : {QSize(1000, 620), QSize(433, 287), QSize(160, 110)}) {
         ChartFixture f(size.width(), size.height());
@@ -702,6 +706,14 @@ TEST(PlotFunction, WholePictureMatchesPlainDrawing)
             }
             c.Axis.AxisWidth = k.AxisWidth;
             c.Rescale();
+            if (k.Beyond) {
+                for (std::size_t s = 1; s <= 2; ++s) {
+                    for (int i = 1; i <= k.Points; ++i) {
+                        c.Data[s].X[static_cast<std::size_t>(i)] = c.Data[s].X[static_cast<std::size_t>(i)] * 1.2 - 1000;
+                        c.Data[s].Y[static_cast<std::size_t>(i)] = c.Data[s].Y[static_cast<std::size_t>(i)] * 1.6 - 0.3;
+                    }
+                }
+            }
             c.Paint();
             EXPECT_EQ(firstPictureDifference(c.Bitmap, plainChartPicture(c)), "");
         }

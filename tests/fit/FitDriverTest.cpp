@@ -285,6 +285,28 @@ TEST_F(FitFixture, RecoversKnownPeaksWithinTheNoise)
     EXPECT_NEAR(fit.ChiSquare / fit.PointCount, noise * noise, 0.3 * noise * noise);
 }
 
+// A peak placed by a click starts at phase 0. For a lone peak the model then cannot see
+// the imaginary part of C at all: its derivative is zero but for rounding noise. That
+// noise must not turn into a step of millions, or every trial is rejected and the fit
+// never moves.
+TEST_F(FitFixture, LonePeakPlacedAtPhaseZeroIsFitted)
+{
+    for (const int pointsPerWidth : {1, 2, 10}) {
+        SCOPED_TRACE(pointsPerWidth);
+        TMessdaten md = synthetic({{2272, 17.7, 9.7, 0.0}}, 2000, 17.7 / pointsPerWidth,
+                                  static_cast<int>(600 / (17.7 / pointsPerWidth)), 0.0);
+        fit.SetMeasurement(md);
+        fit.SetDefaultRange();
+        fit.Peaks[1] = MakePeak(2275.8, 20, 9.63, 0.0, true);
+        ASSERT_EQ(fit.PrepareFit(), 0);
+        runFit();
+        EXPECT_NEAR(fit.Peaks[1].Frequency, 2272, 0.01);
+        EXPECT_NEAR(fit.Peaks[1].Width, 17.7, 0.01);
+        EXPECT_NEAR(fit.Peaks[1].Amplitude, 9.7, 0.001);
+        fit.ResetPeaks();
+    }
+}
+
 TEST(FitSpeedPath, WholeFitsAreBitIdenticalToPlainEvaluation)
 {
     struct Case { const char* name; std::vector<Truth> truth; std::vector<TPeak> start; double noise; };

@@ -306,3 +306,19 @@ TEST(GaussJordan, SingularMatrixEndsWithoutDividingByZero)
             EXPECT_TRUE(std::isfinite(a[i][j]));
     }
 }
+
+TEST(GaussJordan, NoiseLevelPivotCountsAsSingular)
+{
+    // A parameter the model cannot see: its row and column hold only rounding noise.
+    // The other two unknowns are still solved; the blind one gets no step of 1e8.
+    TMarquardt m;
+    TParamMatrix a{}, b{};
+    a[1][1] = 2, a[1][2] = 1, a[1][3] = 1e-10;
+    a[2][1] = 1, a[2][2] = 3, a[2][3] = -2e-10;
+    a[3][1] = 1e-10, a[3][2] = -2e-10, a[3][3] = 1e-18;
+    b[1][1] = 3, b[2][1] = 4, b[3][1] = 1e-10; // (1, 1) for the two that matter
+    m.GaussJordan(a, 3, b, 1);
+    EXPECT_NEAR(b[1][1], 1.0, 1e-9);
+    EXPECT_NEAR(b[2][1], 1.0, 1e-9);
+    EXPECT_LT(std::fabs(b[3][1]), 1e-6);
+}
