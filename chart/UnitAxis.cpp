@@ -190,6 +190,12 @@ TChartLayout ChartLayout(const TAxis& axis, QPaintDevice* device)
     return layout;
 }
 
+std::int32_t ReadableCount(const TData& set)
+{
+    const auto available = static_cast<std::int64_t>(std::min(set.X.size(), set.Y.size())) - 1;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(set.Count, 0, std::max<std::int64_t>(available, 0)));
+}
+
 QRect PrintTargetRect(int pageWidth, int pageHeight, int width, int height)
 {
     if (width <= 0 || height <= 0 || pageWidth <= 0 || pageHeight <= 0)

@@ -94,6 +94,10 @@ struct TChartLayout
 /// Uses XMin/XMax/YMin/YMax, factors, decimals, Font and AxisWidth of `axis`.
 TChartLayout ChartLayout(const TAxis& axis, QPaintDevice* device);
 
+/// Points of a set that may be read: Count cut to what both X and Y hold (index 0 is not
+/// a point), never below 0. Drawing code must not trust Count alone.
+std::int32_t ReadableCount(const TData& set);
+
 /// Where a printout puts a picture of width x height pixels on a printable page of
 /// pageWidth x pageHeight device pixels: the full page width from the top left with the
 /// aspect ratio kept; if that is taller than the page, the full page height, centred

@@ -354,3 +354,23 @@ void TEps::closeFile()
     OutFile->close();
     OutFile.reset();
 }
+
+void DrawEpsMarker(TEps& eps, TPointStyle style, TColor color, double x, double y, double size)
+{
+    switch (style) {
+    case psEmptyCircles:
+        eps.SetFillColor(clWhite);
+        eps.Circle(x, y, size);
+        break;
+    case psFilledCircles:
+        eps.SetFillColor(color);
+        eps.Circle(x, y, size);
+        break;
+    case psSquares:
+        eps.SetFillColor(color);
+        eps.Rectangle(x - size, y - size, x + size, y + size);
+        break;
+    default:
+        break;
+    }
+}

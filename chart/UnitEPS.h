@@ -133,3 +133,8 @@ private:
     std::unique_ptr<QFile> OutFile;
     std::string buffer_;
 };
+
+/// The marker of one point for the styles psEmptyCircles (white fill), psFilledCircles and
+/// psSquares (fill `color`), radius / half side `size`, stroked in the current stroke
+/// colour. Other styles draw nothing here: lines and polygons are built from the points.
+void DrawEpsMarker(TEps& eps, TPointStyle style, TColor color, double x, double y, double size);

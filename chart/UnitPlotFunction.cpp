@@ -8,6 +8,7 @@
 #include "chart/UnitEPS.h"
 #include "chart/UnitJpeg.h"
 #include "chart/UnitPrinter.h"
+#include "chart/UnitSetStyle.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
 
@@ -39,13 +40,6 @@ QPen dataPen(const QColor& color, std::int32_t width)
         pen.setJoinStyle(Qt::RoundJoin);
     }
     return pen;
-}
-
-/// Points a set may read: Count cut to what both arrays hold (index 0 is not a point).
-std::int32_t usableCount(const TData& set)
-{
-    const auto available = static_cast<std::int64_t>(std::min(set.X.size(), set.Y.size())) - 1;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(set.Count, 0, std::max<std::int64_t>(available, 0)));
 }
 
 void drawTextAt(QPainter& painter, int x, int y, const QString& text)
@@ -154,7 +148,7 @@ void TPlotFunction::Rescale()
         const TData& set = Data[i];
         if (!set.Visible)
             continue;
-        const std::int32_t count = usableCount(set);
+        const std::int32_t count = ReadableCount(set);
         xs.push_back({&set.X, count});
         ys.push_back({&set.Y, count});
     }
@@ -251,18 +245,8 @@ TPlotFunction::TLimits TPlotFunction::DrawPicture()
     if (Bitmap.width() != w || Bitmap.height() != h || Bitmap.format() != QImage::Format_RGB32 || !Bitmap.isDetached())
         Bitmap = QImage(w, h, QImage::Format_RGB32);
 
-    // 2. A zero step becomes the range.
-    if (Axis.XStep == 0)
-        Axis.XStep = Axis.XMax - Axis.XMin;
-    if (Axis.YStep == 0)
-        Axis.YStep = Axis.YMax - Axis.YMin;
-
-    // 3. Layout.
-    const TChartLayout layout = ChartLayout(Axis, Bitmap.isNull() ? nullptr : &Bitmap);
-    LeftMargin = layout.LeftMargin;
-    RightMargin = layout.RightMargin;
-    TopMargin = layout.TopMargin;
-    BottomMargin = layout.BottomMargin;
+    // 2-3. Zero steps and layout.
+    const TChartLayout layout = ApplyLayout();
     const int half = layout.Half;
     const int textHeight = layout.TextHeight;
     const int pw = w - LeftMargin - RightMargin;
@@ -384,7 +368,7 @@ void TPlotFunction::DrawTurnedCaption(const QString& text, int textWidth, int te
 
 void TPlotFunction::DrawSet(QPainter& painter, const TData& set, int pw, int ph, int h)
 {
-    const std::int32_t count = usableCount(set);
+    const std::int32_t count = ReadableCount(set);
     if (count <= 0)
         return;
     const QColor color = ColorToQColor(set.Color);
@@ -550,33 +534,32 @@ void TPlotFunction::CreatePopupMenu()
     PopupMenu->addAction(QStringLiteral("Print"), this, [this] { Print(); });
 }
 
+TChartLayout TPlotFunction::ApplyLayout()
+{
+    if (Axis.XStep == 0)
+        Axis.XStep = Axis.XMax - Axis.XMin;
+    if (Axis.YStep == 0)
+        Axis.YStep = Axis.YMax - Axis.YMin;
+    const TChartLayout layout = ChartLayout(Axis, Bitmap.isNull() ? nullptr : &Bitmap);
+    LeftMargin = layout.LeftMargin;
+    RightMargin = layout.RightMargin;
+    TopMargin = layout.TopMargin;
+    BottomMargin = layout.BottomMargin;
+    return layout;
+}
+
 void TPlotFunction::ChangeColor()
 {
     if (ActiveSet < 1 || ActiveSet > 4)
         return;
-    TData& set = Data[static_cast<std::size_t>(ActiveSet)];
-    TColor color = set.Color;
-    if (Dialogs().ChooseColor(color))
-        set.Color = color & 0x00FFFFFF;
+    ChooseSetColor(Data[static_cast<std::size_t>(ActiveSet)]);
 }
 
 void TPlotFunction::ChangeLineStyle()
 {
     if (ActiveSet < 1 || ActiveSet > 4)
         return;
-    TData& set = Data[static_cast<std::size_t>(ActiveSet)];
-    TLineStyleValues values;
-    values.Style = set.Style;
-    values.LineWidth = set.LineWidth;
-    values.PointSize = set.PointSize;
-    values.AxisWidth = Axis.AxisWidth;
-    values.Color = set.Color;
-    Dialogs().LineStyle(values);
-    if (values.Style <= psFilledPolygon)
-        set.Style = static_cast<TPointStyle>(values.Style);
-    set.LineWidth = values.LineWidth;
-    set.PointSize = values.PointSize;
-    Axis.AxisWidth = values.AxisWidth;
+    EditSetLineStyle(Data[static_cast<std::size_t>(ActiveSet)], Axis.AxisWidth);
 }
 
 void TPlotFunction::ChangeFont()

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+struct TChartLayout;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -119,6 +120,9 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override; // keeps the chart filling its host
     void UpdateReadout(int mx, int my);
+    /// Steps 2-3 shared by the screen and the EPS drawing: a zero step becomes the range,
+    /// then the margins are measured on the screen bitmap and stored.
+    TChartLayout ApplyLayout();
     /// Steps 1-11 of a drawing, no message boxes; tells which tick limits were reached.
     TLimits DrawPicture();
     void DrawSet(QPainter& painter, const TData& set, int pw, int ph, int h);

@@ -39,13 +39,6 @@ struct TEpsAxisMap
     }
 };
 
-/// Points a set may read: Count cut to what both arrays hold (index 0 is not a point).
-std::int32_t readableCount(const TData& set)
-{
-    const auto available = static_cast<std::int64_t>(std::min(set.X.size(), set.Y.size())) - 1;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(set.Count, 0, std::max<std::int64_t>(available, 0)));
-}
-
 /// The chart font's size in points, also for a font that was given in pixels.
 double fontPoints(const QFont& font)
 {
@@ -54,7 +47,7 @@ double fontPoints(const QFont& font)
 
 void drawSetEps(TEps& eps, const TData& set, const TAxis& axis, double left, double bottom, double pw, double ph)
 {
-    const std::int32_t count = readableCount(set);
+    const std::int32_t count = ReadableCount(set);
     eps.ClipRect(left, bottom, pw, ph);
     eps.SetStrokeColor(set.Color);
     eps.SetLineWidth(set.LineWidth);
@@ -94,16 +87,9 @@ void drawSetEps(TEps& eps, const TData& set, const TAxis& axis, double left, dou
             ++pathPoints;
             break;
         case psEmptyCircles:
-            eps.SetFillColor(clWhite);
-            eps.Circle(x, y, size);
-            break;
         case psFilledCircles:
-            eps.SetFillColor(set.Color);
-            eps.Circle(x, y, size);
-            break;
         case psSquares:
-            eps.SetFillColor(set.Color);
-            eps.Rectangle(x - size, y - size, x + size, y + size);
+            DrawEpsMarker(eps, set.Style, set.Color, x, y, size);
             break;
         case psFilledPolygon:
             if (corner == 0)
@@ -156,18 +142,9 @@ void TPlotFunction::DrawEps()
     eps.SetFont(QStringLiteral("Helvetica"), Axis.Font.bold(), Axis.Font.italic(), fontPoints(Axis.Font) * 1.5);
     const double s = eps.FontSize;
 
-    // 2. A zero step becomes the range.
-    if (Axis.XStep == 0)
-        Axis.XStep = Axis.XMax - Axis.XMin;
-    if (Axis.YStep == 0)
-        Axis.YStep = Axis.YMax - Axis.YMin;
-
-    // 3. The screen layout, measured on the screen bitmap, in points.
-    const TChartLayout layout = ChartLayout(Axis, Bitmap.isNull() ? nullptr : &Bitmap);
-    LeftMargin = layout.LeftMargin;
-    RightMargin = layout.RightMargin;
-    TopMargin = layout.TopMargin;
-    BottomMargin = layout.BottomMargin;
+    // 2-3. Zero steps become the range; the screen layout, measured on the screen bitmap,
+    // in points.
+    ApplyLayout();
     const double left = LeftMargin;
     const double bottom = BottomMargin;
     const double pw = static_cast<double>(width()) - LeftMargin - RightMargin;

@@ -20,6 +20,32 @@ constexpr int FftBins = 512;        // magnitudes per channel in one FFT read
 constexpr int FftFloats = 2 * FftBins;
 constexpr int LiveFrames = 1024;    // stereo frames in one sample read
 
+/// Data set 1 of a live view from `points` interleaved left/right values: x = xOf(i), y the
+/// channel mix of the settings (mean of both, or the single chosen channel), amplitude in
+/// a.u. without prefix. Values go to indices 0..points-1 with Count = points - 1, so the
+/// chart (which starts at index 1) leaves the first value out.
+template <typename XOf>
+void fillLiveChart(TPlotFunction& chart, const std::vector<float>& stereo, int points, const char* xCaption,
+                   const char* xUnit, bool singleChannel, bool leftChannel, XOf xOf)
+{
+    chart.SetCapacity(points);
+    TData& data = chart.Data[1];
+    data.Count = points - 1;
+    chart.Axis.XCaption = xCaption;
+    chart.Axis.XUnit = xUnit;
+    chart.Axis.YUsePrefix = false;
+    chart.Axis.YCaption = "Amplitude";
+    chart.Axis.YUnit = "a.u.";
+    for (int i = 0; i < points; ++i) {
+        const double left = stereo[2 * i];
+        const double right = stereo[2 * i + 1];
+        data.X[i] = xOf(i);
+        data.Y[i] = !singleChannel ? (left + right) * 0.5 : (leftChannel ? left : right);
+    }
+    chart.Rescale();
+    chart.Paint();
+}
+
 } // namespace
 
 void TSpectrum::Init()
@@ -216,25 +242,9 @@ void TSpectrum::ShowLiveSignal()
         return;
     std::vector<float> frames(2 * LiveFrames, 0.0f);
     MyBass.GetSampleData(frames.data());
-
-    TPlotFunction& chart = *LiveSignalChart;
-    chart.SetCapacity(LiveFrames);
-    TData& data = chart.Data[1];
-    data.Count = LiveFrames - 1;
-    chart.Axis.XCaption = "Time";
-    chart.Axis.XUnit = "s";
-    chart.Axis.YUsePrefix = false;
-    chart.Axis.YCaption = "Amplitude";
-    chart.Axis.YUnit = "a.u.";
     const double rate = static_cast<double>(MyBass.SampleRate);
-    for (int i = 0; i < LiveFrames; ++i) {
-        const double left = frames[2 * i];
-        const double right = frames[2 * i + 1];
-        data.X[i] = i / rate;
-        data.Y[i] = !SingleChannel ? (left + right) * 0.5 : (LeftChannel ? left : right);
-    }
-    chart.Rescale();
-    chart.Paint();
+    fillLiveChart(*LiveSignalChart, frames, LiveFrames, "Time", "s", SingleChannel, LeftChannel,
+                  [rate](int i) { return i / rate; });
 }
 
 void TSpectrum::ShowLiveFft()
@@ -243,23 +253,7 @@ void TSpectrum::ShowLiveFft()
         return;
     std::vector<float> bins(FftFloats, 0.0f);
     MyBass.GetFFT(bins.data());
-
-    TPlotFunction& chart = *LiveFftChart;
-    chart.SetCapacity(FftBins);
-    TData& data = chart.Data[1];
-    data.Count = FftBins - 1;
-    chart.Axis.XCaption = "Frequency";
-    chart.Axis.XUnit = "Hz";
-    chart.Axis.YUsePrefix = false;
-    chart.Axis.YCaption = "Amplitude";
-    chart.Axis.YUnit = "a.u.";
     const double rate = static_cast<double>(MyBass.SampleRate);
-    for (int i = 0; i < FftBins; ++i) {
-        const double left = bins[2 * i];
-        const double right = bins[2 * i + 1];
-        data.X[i] = i / 1024.0 * rate;
-        data.Y[i] = !SingleChannel ? (left + right) * 0.5 : (LeftChannel ? left : right);
-    }
-    chart.Rescale();
-    chart.Paint();
+    fillLiveChart(*LiveFftChart, bins, FftBins, "Frequency", "Hz", SingleChannel, LeftChannel,
+                  [rate](int i) { return i / 1024.0 * rate; });
 }

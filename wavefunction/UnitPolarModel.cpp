@@ -12,7 +12,9 @@ constexpr double pi = 3.14159265358979323846;
 
 } // namespace
 
-TPolarModel::TPolarModel()
+TPolarModel::TPolarModel() { SetDefaultSetStyles(); }
+
+void TPolarModel::SetDefaultSetStyles()
 {
     Data[1].Color = clBlue;
     Data[1].Style = psFilledPolygon;

@@ -35,6 +35,9 @@ public:
     /// X and Y of both sets get `n` elements (old entries kept, new ones 0); Count is left
     /// alone, so a caller that shrinks must make sure Count < n itself.
     void SetCapacity(std::int32_t n);
+    /// Colour, style and visibility of the two sets as a new chart has them: set 1 a blue
+    /// filled polygon, shown; set 2 a fuchsia line, hidden.
+    void SetDefaultSetStyles();
     /// Grows X and Y of one set (1 or 2) so that points 1..count fit; never shrinks.
     void EnsureCapacity(std::int32_t set, std::int32_t count);
 

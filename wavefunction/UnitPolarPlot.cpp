@@ -5,6 +5,7 @@
 #include "chart/UnitAxis.h"
 #include "chart/UnitEPS.h"
 #include "chart/UnitPrinter.h"
+#include "chart/UnitSetStyle.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
 #include "wavefunction/UnitPictureFile.h"
@@ -28,13 +29,6 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 const QChar degreeSign(0x00B0);
-
-/// Points of a set that really exist, whatever Count claims.
-std::int32_t usableCount(const TData& data)
-{
-    const auto stored = static_cast<std::int32_t>(std::min(data.X.size(), data.Y.size()));
-    return std::max<std::int32_t>(0, std::min<std::int32_t>(data.Count, stored - 1));
-}
 
 /// Point size of a font, also for one that was given in pixels.
 int pointSizeOf(const QFont& font)
@@ -92,12 +86,7 @@ void TPolarPlot::Initialize(QWidget* host)
         Data[set].LineWidth = 1;
         Data[set].PointSize = 5;
     }
-    Data[1].Color = clBlue;
-    Data[1].Style = psFilledPolygon;
-    Data[1].Visible = true;
-    Data[2].Color = clFuchsia;
-    Data[2].Style = psLine;
-    Data[2].Visible = false;
+    SetDefaultSetStyles();
     GridStep = 30;
     MaxAmplitude = 1;
     AxisWidth = 1;
@@ -180,7 +169,7 @@ void TPolarPlot::Draw()
             continue;
         const QColor color = ColorToQColor(curve.Color);
         painter.setPen(QPen(color, curve.LineWidth));
-        const std::int32_t count = usableCount(curve);
+        const std::int32_t count = ReadableCount(curve);
         const int size = curve.PointSize;
         QPolygon corners;
         for (std::int32_t j = 1; j <= count; ++j) {
@@ -218,29 +207,14 @@ void TPolarPlot::ChangeColor()
 {
     if (ActiveSet < 1 || ActiveSet > 2)
         return;
-    TColor color = Data[static_cast<std::size_t>(ActiveSet)].Color;
-    if (Dialogs().ChooseColor(color))
-        Data[static_cast<std::size_t>(ActiveSet)].Color = color & 0x00FFFFFF;
+    ChooseSetColor(Data[static_cast<std::size_t>(ActiveSet)]);
 }
 
 void TPolarPlot::ChangeLineStyle()
 {
     if (ActiveSet < 1 || ActiveSet > 2)
         return;
-    TData& active = Data[static_cast<std::size_t>(ActiveSet)];
-    TLineStyleValues values;
-    values.Style = active.Style;
-    values.LineWidth = active.LineWidth;
-    values.PointSize = active.PointSize;
-    values.AxisWidth = AxisWidth;
-    values.Color = active.Color;
-    Dialogs().LineStyle(values);
-    // The dialog only offers 0..4; anything else would leave the set undrawable.
-    if (values.Style <= psFilledPolygon)
-        active.Style = static_cast<TPointStyle>(values.Style);
-    active.LineWidth = values.LineWidth;
-    active.PointSize = values.PointSize;
-    AxisWidth = values.AxisWidth;
+    EditSetLineStyle(Data[static_cast<std::size_t>(ActiveSet)], AxisWidth);
 }
 
 void TPolarPlot::ChangeFont() { Dialogs().ChooseFont(Font); }
@@ -320,7 +294,7 @@ void TPolarPlot::DrawEps()
         const TData& curve = Data[set];
         if (!curve.Visible)
             continue;
-        const std::int32_t count = usableCount(curve);
+        const std::int32_t count = ReadableCount(curve);
         eps.SetStrokeColor(curve.Color);
         eps.SetLineWidth(curve.LineWidth);
         eps.SetPointCount(count);
@@ -330,28 +304,13 @@ void TPolarPlot::DrawEps()
             const double x = page.Cx + r * std::sin(theta);
             const double y = page.Cy + r * std::cos(theta);
             eps.Points[static_cast<std::size_t>(j)] = {x, y};
-            const double size2 = curve.PointSize;
-            switch (curve.Style) {
-            case psLine:
+            if (curve.Style == psLine) {
                 if (j == 1)
                     eps.MoveTo(x, y);
                 else
                     eps.LineTo(x, y);
-                break;
-            case psEmptyCircles:
-                eps.SetFillColor(clWhite);
-                eps.Circle(x, y, size2);
-                break;
-            case psFilledCircles:
-                eps.SetFillColor(curve.Color);
-                eps.Circle(x, y, size2);
-                break;
-            case psSquares:
-                eps.SetFillColor(curve.Color);
-                eps.Rectangle(x - size2, y - size2, x + size2, y + size2);
-                break;
-            case psFilledPolygon:
-                break;
+            } else {
+                DrawEpsMarker(eps, curve.Style, curve.Color, x, y, curve.PointSize);
             }
         }
         if (curve.Style == psLine) {

@@ -1,13 +1,13 @@
 // PaintBench.cpp -- whole Paint (new bitmap, data, margins, frame, ticks, captions, copy to
 // the screen) of one psLine set at 1000 x 620 pixels, as a sweep redraws it after every
 // point. Runs on Qt's offscreen platform unless a platform is chosen.
+#include "../support/QtBenchMain.h"
 #include "ChartOnScreen.h"
 #include "chart/UnitAxis.h"
 #include "chart/UnitPlotFunction.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
@@ -52,15 +52,4 @@ BENCHMARK(BM_PlainPolylineOnly)->Arg(99999)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

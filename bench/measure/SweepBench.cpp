@@ -1,6 +1,7 @@
 // SweepBench.cpp -- how many rewinds a real-time sweep suffers with the main window drawing
 // every point, and what the program costs while it waits with both live views open.
 // Runs on the simulated resonator with the steady clock, in real time.
+#include "../support/QtBenchMain.h"
 #include "app/Unit1.h"
 #include "audio/Unit2.h"
 #include "audio/Unit3.h"
@@ -9,7 +10,7 @@
 #include "common/UnitDialogs.h"
 #include "measure/UnitSpectrum.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTimer>
@@ -100,15 +101,4 @@ BENCHMARK(BM_IdleWithLiveViews)->Iterations(1)->Unit(benchmark::kSecond)->UseRea
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

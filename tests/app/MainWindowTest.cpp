@@ -1,5 +1,6 @@
 // MainWindowTest.cpp -- the main window's wiring on the offscreen platform, with the
 // simulated resonator in virtual time.
+#include "../support/SimulatedRig.h"
 #include "app/Unit1.h"
 #include "app/Unit6.h"
 #include "audio/Unit2.h"
@@ -39,33 +40,12 @@
 
 namespace {
 
-/// Runs `Action` every time pending events are processed (once per sweep step).
-class TEventHook : public QObject
-{
-public:
-    std::function<void()> Action;
-    explicit TEventHook(std::function<void()> action) : Action(std::move(action)) { Post(); }
-    void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
-    bool event(QEvent* e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        if (Action)
-            Action();
-        Post();
-        return true;
-    }
-};
-
 class MainWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        SetClock(&clock);
-        auto backend = std::make_unique<TSimulatedAudio>();
-        simulator = backend.get();
-        MyBass.UseBackend(std::move(backend));
+        simulator = UseSimulatedRig(clock);
         form = std::make_unique<TForm1>();
         form->OnExit = [this] { ++exits; };
         form->Timer1->stop(); // tests run the handler themselves
@@ -75,9 +55,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        MyBass.Shutdown();
-        SetClock(nullptr);
-        QCoreApplication::processEvents();
+        StopSimulatedRig();
     }
 
     void SetParameters(const char* start, const char* stop, const char* step, const char* time)

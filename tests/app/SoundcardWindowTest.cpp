@@ -1,5 +1,6 @@
 // SoundcardWindowTest.cpp -- the Configure Soundcard window and the two live views on
 // the simulated resonator.
+#include "../support/SimulatedRig.h"
 #include "audio/Unit2.h"
 #include "audio/Unit3.h"
 #include "audio/Unit7.h"
@@ -28,22 +29,17 @@ class AudioWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetClock(&clock);
         auto backend = std::make_unique<TSimulatedAudio>();
-        simulator = backend.get();
         // Three inputs: 0 and 2 on, 1 off; the recording runs on the last one switched on.
-        simulator->SetInputs({{"Microphone", kInputTypeMic, true, 0.5f, true},
-                              {"Line-in", kInputTypeLine, false, 0.25f, false},
-                              {"CD", kInputTypeCD, true, 0.75f, true}});
-        MyBass.UseBackend(std::move(backend));
-        Spectrum.Init();
-        MyBass.StartAudio(nullptr);
+        backend->SetInputs({{"Microphone", kInputTypeMic, true, 0.5f, true},
+                            {"Line-in", kInputTypeLine, false, 0.25f, false},
+                            {"CD", kInputTypeCD, true, 0.75f, true}});
+        simulator = StartSimulatedRig(clock, std::move(backend));
         ASSERT_TRUE(MyBass.Ready);
     }
     void TearDown() override
     {
-        MyBass.Shutdown();
-        SetClock(nullptr);
+        StopSimulatedRig();
     }
 
     TScopedScriptedDialogs dialogs;

@@ -1,6 +1,7 @@
 // FitDriverTest.cpp -- TFit: parameter layout, range rules, steps, phase, recovery of
 // known peaks, and the fast evaluation against the plain one over whole fits.
 #include "fit/UnitFit.h"
+#include "FitTestSupport.h"
 
 #include "common/UnitDialogs.h"
 
@@ -11,20 +12,6 @@
 #include <random>
 
 namespace {
-
-constexpr double Pi = 3.14159265358979323846;
-
-/// Frequency, width, amplitude, phase -- in the order people quote a resonance.
-TPeak MakePeak(double f, double w, double a, double phase, bool active)
-{
-    TPeak p;
-    p.Frequency = f;
-    p.Width = w;
-    p.Amplitude = a;
-    p.Phase = phase;
-    p.Active = active;
-    return p;
-}
 
 struct Truth
 {

@@ -1,5 +1,6 @@
 // FitFilesTest.cpp -- the fit function and fit parameter files, byte for byte.
 #include "fit/UnitFit.h"
+#include "FitTestSupport.h"
 
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
@@ -11,20 +12,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double Pi = 3.14159265358979323846;
-
-/// Frequency, width, amplitude, phase -- in the order people quote a resonance.
-TPeak MakePeak(double f, double w, double a, double phase, bool active)
-{
-    TPeak p;
-    p.Frequency = f;
-    p.Width = w;
-    p.Amplitude = a;
-    p.Phase = phase;
-    p.Active = active;
-    return p;
-}
 
 struct FitFilesFixture : ::testing::Test
 {

@@ -1,14 +1,9 @@
 // FitSimulatorTest.cpp -- a spectrum swept on the simulated resonator in virtual time,
 // then fitted: the fitted frequency of a mode must lie within a fraction of its width.
-#include "audio/UnitMyBass.h"
-#include "audio/UnitSimulatedAudio.h"
-#include "chart/UnitPlotFunction.h"
-#include "common/UnitClock.h"
+#include "../support/SimulatedRig.h"
 #include "common/UnitDialogs.h"
 #include "fit/UnitFit.h"
-#include "measure/UnitSpectrum.h"
 
-#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,19 +14,9 @@ TEST(FitOnSimulator, RecoversTheModeFrequencies)
 {
     TScopedScriptedDialogs dialogs;
     TVirtualClock clock;
-    SetClock(&clock);
-    auto backend = std::make_unique<TSimulatedAudio>();
-    TSimulatedAudio* simulator = backend.get();
-    MyBass.UseBackend(std::move(backend));
-    Spectrum.Init();
-    MyBass.StartAudio(nullptr);
+    TSimulatedAudio* simulator = StartSimulatedRig(clock);
     ASSERT_TRUE(MyBass.Ready);
-    auto host = std::make_unique<QWidget>();
-    host->resize(800, 500);
-    auto* chart = new TPlotFunction(host.get());
-    chart->Initialize(host.get());
-    chart->SetCapacity(100000);
-    Spectrum.MainChart = chart;
+    auto mainChart = std::make_unique<TMainChartHost>();
 
     std::vector<TResonatorMode> modes = simulator->Modes();
     std::sort(modes.begin(), modes.end(),
@@ -76,7 +61,6 @@ TEST(FitOnSimulator, RecoversTheModeFrequencies)
     EXPECT_EQ(fitted, 2);
 
     Spectrum.MainChart = nullptr;
-    host.reset();
-    MyBass.Shutdown();
-    SetClock(nullptr);
+    mainChart.reset();
+    StopSimulatedRig();
 }

@@ -2,18 +2,10 @@
 // resonator started through MyBass, Spectrum initialised and a main chart to draw into.
 #pragma once
 
-#include "audio/UnitMyBass.h"
-#include "audio/UnitSimulatedAudio.h"
-#include "chart/UnitPlotFunction.h"
-#include "common/UnitClock.h"
+#include "../support/SimulatedRig.h"
 #include "common/UnitDialogs.h"
-#include "measure/UnitSpectrum.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QObject>
-#include <QWidget>
-#include <functional>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -34,44 +26,15 @@ public:
     }
 };
 
-/// Runs `Action` every time pending events are processed (it re-posts itself), which is
-/// once per sweep step or per tone poll: the way a nested handler sees a running loop.
-class TEventHook : public QObject
-{
-public:
-    std::function<void()> Action;
-    explicit TEventHook(std::function<void()> action) : Action(std::move(action)) { Post(); }
-    void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
-    bool event(QEvent* e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        if (Action)
-            Action();
-        Post();
-        return true;
-    }
-};
-
 class MeasureFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        SetClock(&clock);
-        auto backend = std::make_unique<TSimulatedAudio>();
-        simulator = backend.get();
-        MyBass.UseBackend(std::move(backend));
-        Spectrum.Init();
-        MyBass.StartAudio(nullptr);
+        simulator = StartSimulatedRig(clock);
         ASSERT_TRUE(MyBass.Ready);
-
-        host = std::make_unique<QWidget>();
-        host->resize(800, 500);
-        chart = new TPlotFunction(host.get());
-        chart->Initialize(host.get());
-        chart->SetCapacity(100000);
-        Spectrum.MainChart = chart;
+        mainChart = std::make_unique<TMainChartHost>();
+        chart = mainChart->Chart;
         Spectrum.OnRewind = nullptr;
     }
 
@@ -79,11 +42,8 @@ protected:
     {
         Spectrum.MainChart = nullptr;
         Spectrum.OnRewind = nullptr;
-        host.reset();
-        MyBass.Shutdown();
-        SetClock(nullptr);
-        // Drop any hook event still queued.
-        QCoreApplication::processEvents();
+        mainChart.reset();
+        StopSimulatedRig(); // also drops any hook event still queued
     }
 
     double Seconds() const { return clock.NowMicros() / 1e6; }
@@ -91,6 +51,6 @@ protected:
     TScopedScriptedDialogs dialogs;
     TJumpingClock clock;
     TSimulatedAudio* simulator = nullptr;
-    std::unique_ptr<QWidget> host;
+    std::unique_ptr<TMainChartHost> mainChart;
     TPlotFunction* chart = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "chart/UnitEPS.h"
 #include "common/UnitDialogs.h"
 #include "../support/Ghostscript.h"
+#include "../support/ImageProbe.h"
 #include "wavefunction/UnitPolarPlot.h"
 
 #include <gtest/gtest.h>
@@ -90,25 +91,6 @@ int countOf(const QList<QByteArray>& lines, const QByteArray& line)
     for (const auto& l : lines)
         n += l == line ? 1 : 0;
     return n;
-}
-
-/// Centre of the pixels of exactly `colour`; false when there is none.
-bool centroidOf(const QImage& image, QRgb colour, double& x, double& y)
-{
-    double sx = 0, sy = 0;
-    long n = 0;
-    for (int py = 0; py < image.height(); ++py)
-        for (int px = 0; px < image.width(); ++px)
-            if ((image.pixel(px, py) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
-                sx += px;
-                sy += py;
-                ++n;
-            }
-    if (n == 0)
-        return false;
-    x = sx / n;
-    y = sy / n;
-    return true;
 }
 
 TEST_F(PolarEps, WorkedExample)

@@ -1,5 +1,6 @@
 // PolarPlotTest.cpp -- the polar chart: scale, geometry and read-out, what Paint puts into
 // the bitmap, the context menu and its dialogs, picture files and printing.
+#include "../support/ImageProbe.h"
 #include "chart/UnitAxis.h"
 #include "common/UnitDialogs.h"
 #include "wavefunction/UnitPictureFile.h"
@@ -56,25 +57,6 @@ bool darkNear(const QImage& image, int x, int y)
             if (image.valid(x + dx, y + dy) && isDark(image.pixel(x + dx, y + dy)))
                 return true;
     return false;
-}
-
-/// Centre of the pixels of exactly `colour` (r, g, b); false when there is none.
-bool centroidOf(const QImage& image, QRgb colour, double& x, double& y)
-{
-    double sx = 0, sy = 0;
-    long n = 0;
-    for (int py = 0; py < image.height(); ++py)
-        for (int px = 0; px < image.width(); ++px)
-            if ((image.pixel(px, py) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
-                sx += px;
-                sy += py;
-                ++n;
-            }
-    if (n == 0)
-        return false;
-    x = sx / n;
-    y = sy / n;
-    return true;
 }
 
 TEST(PolarModel, RescaleTakesTheLargestVisibleAmplitude)

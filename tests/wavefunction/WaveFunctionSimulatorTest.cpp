@@ -1,17 +1,13 @@
 // WaveFunctionSimulatorTest.cpp -- measuring a wave function on the simulated resonator in
 // virtual time: at a mode of order l the stored amplitudes follow |P_l(cos theta)|, theta
 // being the polar angle each hemisphere angle stands for.
-#include "audio/UnitMyBass.h"
-#include "audio/UnitSimulatedAudio.h"
-#include "common/UnitClock.h"
+#include "../support/SimulatedRig.h"
 #include "common/UnitDialogs.h"
-#include "measure/UnitSpectrum.h"
 #include "wavefunction/UnitPolarModel.h"
 #include "wavefunction/UnitWaveFunction.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -39,12 +35,7 @@ class WaveFunctionOnSimulator : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetClock(&clock);
-        auto backend = std::make_unique<TSimulatedAudio>();
-        simulator = backend.get();
-        MyBass.UseBackend(std::move(backend));
-        Spectrum.Init();
-        MyBass.StartAudio(nullptr);
+        simulator = StartSimulatedRig(clock);
         ASSERT_TRUE(MyBass.Ready);
         WaveFunction.Init();
         chart.SetCapacity(361);
@@ -53,9 +44,7 @@ protected:
     void TearDown() override
     {
         WaveFunction.PolarChart = nullptr;
-        MyBass.Shutdown();
-        SetClock(nullptr);
-        QCoreApplication::processEvents();
+        StopSimulatedRig();
     }
     /// Frequency of the lowest mode of order l.
     double modeFrequency(int l) const
