@@ -18,7 +18,7 @@ struct TPulseAudio::TPlayback
     TPulseAudio* Owner = nullptr;
     const std::uint8_t* Image = nullptr;
     TWavInfo Info;
-    pa_sample_spec Spec{};
+    pa_sample_spec Format{};
     bool Playing = false;        // user-interface thread only
     std::uint64_t Byte = 0;      // position while not playing
     std::uint64_t StartByte = 0; // image data byte at stream time 0
@@ -484,17 +484,17 @@ std::uint32_t TPulseAudio::RecordStart(std::uint32_t sampleRate, int channels)
         return 0;
     if (record_)
         return recordFailed_ ? 0 : kRecordHandle;
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, sampleRate, 2};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, sampleRate, 2};
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = static_cast<std::uint32_t>(-1);
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(5000, &spec)); // a few ms: the newest input is fresh
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(5000, &format)); // a few ms: the newest input is fresh
     recordReady_ = false;
     recordFailed_ = false;
     pa_threaded_mainloop_lock(loop_);
-    record_ = pa_stream_new(context_, "Wavelore input", &spec, nullptr);
+    record_ = pa_stream_new(context_, "Wavelore input", &format, nullptr);
     bool started = false;
     if (record_) {
         pa_stream_set_state_callback(record_, RecordStateCallback, this);
@@ -546,8 +546,8 @@ std::uint32_t TPulseAudio::StreamCreateMemory(const std::uint8_t* image, std::ui
         return 0;
     play->Owner = this;
     play->Image = image;
-    play->Spec = pa_sample_spec{PA_SAMPLE_S16LE, play->Info.SampleRate, static_cast<std::uint8_t>(play->Info.Channels)};
-    if (!pa_sample_spec_valid(&play->Spec))
+    play->Format = pa_sample_spec{PA_SAMPLE_S16LE, play->Info.SampleRate, static_cast<std::uint8_t>(play->Info.Channels)};
+    if (!pa_sample_spec_valid(&play->Format))
         return 0;
     const std::uint32_t handle = nextStream_++;
     plays_[handle] = std::move(play);
@@ -562,7 +562,7 @@ void TPulseAudio::StartPlaybackStream(TPlayback& play)
     attr.maxlength = static_cast<std::uint32_t>(-1);
     // Short enough to start and seek at once, long enough to survive a busy machine; the
     // position is corrected for it (pa_stream_get_time), so its size never shifts a step.
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(40000, &play.Spec));
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(40000, &play.Format));
     // Default prebuf: after an underrun the stream waits for data instead of letting its read
     // index run on through silence. An idle null sink renders seconds ahead at once and
     // would otherwise report the whole image as heard before anything reached the monitor;
@@ -576,7 +576,7 @@ void TPulseAudio::StartPlaybackStream(TPlayback& play)
     play.Uncorked = false;
     play.Underflow = false;
     play.Failed = false;
-    play.Stream = pa_stream_new(context_, "Wavelore output", &play.Spec, nullptr);
+    play.Stream = pa_stream_new(context_, "Wavelore output", &play.Format, nullptr);
     if (play.Stream) {
         pa_stream_set_write_callback(play.Stream, TPulseCallbacks::PlaybackWrite, &play);
         pa_stream_set_underflow_callback(play.Stream, TPulseCallbacks::PlaybackUnderflow, &play);
@@ -618,7 +618,7 @@ std::uint64_t TPulseAudio::HeardByte(TPlayback& play)
         pa_threaded_mainloop_lock(loop_);
         pa_usec_t time = 0;
         if (pa_stream_get_time(play.Stream, &time) == 0)
-            heard = pa_usec_to_bytes(time, &play.Spec);
+            heard = pa_usec_to_bytes(time, &play.Format);
         if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(play.Stream))
             playbackTlength_ = granted->tlength;
         pa_threaded_mainloop_unlock(loop_);
