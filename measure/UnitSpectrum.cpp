@@ -128,12 +128,6 @@ void TSpectrum::MeasureSpectrum()
         SweepState = 3;
         return;
     }
-    // One read before playback starts, so whatever the first FFT of the recording sets up
-    // (the transform plan) is not paid inside the first step, where it would cost a rewind.
-    // Its values are not used: the buffer is zero before the first read of the sweep.
-    fftBuffer_.assign(FftFloats, 0.0f);
-    MyBass.GetFFT(fftBuffer_.data());
-    std::fill(fftBuffer_.begin(), fftBuffer_.end(), 0.0f);
 
     SweepState = 0;
     MyBass.Play();
