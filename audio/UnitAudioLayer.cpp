@@ -67,6 +67,24 @@ void TRecordRing::ReadNewest(float* out, std::size_t frames) const
     }
 }
 
+TFrameSpan TRecordRing::Locate(std::uint64_t endFrame, std::size_t frames) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return LocateLocked(endFrame, frames);
+}
+
+TFrameSpan TRecordRing::LocateLocked(std::uint64_t endFrame, std::size_t frames) const
+{
+    if (endFrame > written_)
+        return TFrameSpan::NotYetRecorded;
+    const std::uint64_t oldestHeld = written_ > Capacity ? written_ - Capacity : 0;
+    // Frames before frame 0 were never recorded and read as silence; they are not lost.
+    const std::uint64_t first = endFrame > frames ? endFrame - frames : 0;
+    if (frames > Capacity || first < oldestHeld)
+        return TFrameSpan::NoLongerHeld;
+    return TFrameSpan::Held;
+}
+
 std::uint64_t TRecordRing::FramesWritten() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -144,13 +162,15 @@ void TFFT1024::Transform(const float* frames, float* out)
     Magnitudes(impl_->out, impl_->out + n / 2 + 1, out);
 }
 
-void TFFT1024::Transform(const TRecordRing& ring, float* out)
+namespace {
+/// Windows one visited run of ring frames into the transform's two input rows.
+struct TWindowRows
 {
-    constexpr int n = kFFTSize;
-    float* left = impl_->in;
-    float* right = impl_->in + n;
-    const float* w = impl_->window.data();
-    ring.VisitNewest(n, [&](const float* frames, std::size_t count, std::size_t first) {
+    float* left;
+    float* right;
+    const float* w;
+    void operator()(const float* frames, std::size_t count, std::size_t first) const
+    {
         if (!frames) { // never recorded: silence
             std::fill(left, left + first, 0.0f);
             std::fill(right, right + first, 0.0f);
@@ -163,9 +183,27 @@ void TFFT1024::Transform(const TRecordRing& ring, float* out)
             l[i] = frames[2 * i] * wf[i];
             r[i] = frames[2 * i + 1] * wf[i];
         }
-    });
+    }
+};
+} // namespace
+
+void TFFT1024::Transform(const TRecordRing& ring, float* out)
+{
+    constexpr int n = kFFTSize;
+    ring.VisitNewest(n, TWindowRows{impl_->in, impl_->in + n, impl_->window.data()});
     fftwf_execute(impl_->plan);
     Magnitudes(impl_->out, impl_->out + n / 2 + 1, out);
+}
+
+TFrameSpan TFFT1024::Transform(const TRecordRing& ring, std::uint64_t endFrame, float* out)
+{
+    constexpr int n = kFFTSize;
+    const TFrameSpan span = ring.VisitEnding(endFrame, n, TWindowRows{impl_->in, impl_->in + n, impl_->window.data()});
+    if (span != TFrameSpan::Held)
+        return span;
+    fftwf_execute(impl_->plan);
+    Magnitudes(impl_->out, impl_->out + n / 2 + 1, out);
+    return span;
 }
 
 // ---------------------------------------------------------------- TAudioLayer
@@ -193,6 +231,44 @@ std::int32_t TAudioLayer::ChannelGetData(std::uint32_t handle, float* buffer, st
     PrepareFFT();
     fft_->Transform(ring_, buffer);
     return kFFTValues * static_cast<std::int32_t>(sizeof(float));
+}
+
+std::int32_t TAudioLayer::ChannelGetFFTEndingAt(std::uint32_t handle, float* buffer, std::uint64_t endFrame)
+{
+    if (handle == 0 || handle != RecordingHandle() || buffer == nullptr)
+        return -1;
+    UpdateRecording();
+    PrepareFFT();
+    switch (fft_->Transform(ring_, endFrame, buffer)) {
+    case TFrameSpan::Held:
+        return kFFTValues * static_cast<std::int32_t>(sizeof(float));
+    case TFrameSpan::NotYetRecorded:
+        return 0;
+    case TFrameSpan::NoLongerHeld:
+        break;
+    }
+    return -1;
+}
+
+std::uint64_t TAudioLayer::RecordedFrames(std::uint32_t handle)
+{
+    if (handle == 0 || handle != RecordingHandle())
+        return 0;
+    UpdateRecording();
+    return ring_.FramesWritten();
+}
+
+bool TAudioLayer::ChannelGetPositionAndInputFrame(std::uint32_t stream, std::int64_t& position,
+                                                  std::uint64_t& inputFrame)
+{
+    if (RecordingHandle() == 0)
+        return false;
+    position = ChannelGetPosition(stream);
+    if (position < 0)
+        return false;
+    UpdateRecording();
+    inputFrame = ring_.FramesWritten();
+    return true;
 }
 
 // ---------------------------------------------------------------- WAV images

@@ -46,12 +46,22 @@ constexpr int kActivePaused = 3;
 /// The version every backend reports: 2.4 in the high 16 bits.
 constexpr std::uint32_t kAudioLayerVersion = 0x02040000;
 
-/// Recorded stereo frames, newest last. Thread-safe: a backend's recording thread writes,
-/// the user-interface thread reads. Holds a few seconds; older frames are overwritten.
+/// Where a run of recorded frames stands in the ring.
+enum class TFrameSpan
+{
+    Held,           ///< every frame of the run can be read (frames before the first read as 0)
+    NotYetRecorded, ///< the run ends after the newest frame
+    NoLongerHeld,   ///< the run starts before the oldest frame still held
+};
+
+/// Recorded stereo frames, newest last, each with its running number since creation or the
+/// last Clear (the first frame is 0). Thread-safe: a backend's recording thread writes, the
+/// user-interface thread reads. Holds about six seconds, so a reader that comes late by up
+/// to a second or so still finds the frames it wants; older frames are overwritten.
 class TRecordRing
 {
 public:
-    static constexpr std::size_t Capacity = 16384; ///< frames; a power of two
+    static constexpr std::size_t Capacity = 262144; ///< frames; a power of two
 
     TRecordRing();
     /// Appends `frames` interleaved stereo frames (2 floats each).
@@ -67,12 +77,36 @@ public:
     template <class Visit>
     void VisitNewest(std::size_t frames, Visit visit) const
     {
+        std::lock_guard<std::mutex> lock(mutex_);
+        VisitLocked(written_, frames, visit);
+    }
+    /// The same for the `frames` frames that end just before running frame `endFrame`
+    /// (frames endFrame - frames .. endFrame - 1). Visits only when they are held.
+    template <class Visit>
+    TFrameSpan VisitEnding(std::uint64_t endFrame, std::size_t frames, Visit visit) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const TFrameSpan span = LocateLocked(endFrame, frames);
+        if (span == TFrameSpan::Held)
+            VisitLocked(endFrame, frames, visit);
+        return span;
+    }
+    /// Where the `frames` frames ending just before running frame `endFrame` stand now.
+    TFrameSpan Locate(std::uint64_t endFrame, std::size_t frames) const;
+    /// Frames written since creation or the last Clear.
+    std::uint64_t FramesWritten() const;
+    void Clear();
+
+private:
+    TFrameSpan LocateLocked(std::uint64_t endFrame, std::size_t frames) const;
+    template <class Visit>
+    void VisitLocked(std::uint64_t endFrame, std::size_t frames, Visit& visit) const
+    {
         if (frames > Capacity)
             frames = Capacity;
-        std::lock_guard<std::mutex> lock(mutex_);
-        const std::size_t missing = written_ < frames ? frames - static_cast<std::size_t>(written_) : 0;
+        const std::size_t missing = endFrame < frames ? frames - static_cast<std::size_t>(endFrame) : 0;
         std::size_t left = frames - missing;
-        std::size_t at = static_cast<std::size_t>((written_ - left) % Capacity);
+        std::size_t at = static_cast<std::size_t>((endFrame - left) % Capacity);
         std::size_t done = missing;
         while (left > 0) {
             const std::size_t chunk = left < Capacity - at ? left : Capacity - at;
@@ -84,11 +118,7 @@ public:
         if (missing > 0)
             visit(static_cast<const float*>(nullptr), std::size_t(0), missing);
     }
-    /// Frames written since creation or the last Clear.
-    std::uint64_t FramesWritten() const;
-    void Clear();
 
-private:
     mutable std::mutex mutex_;
     std::vector<float> data_; ///< Capacity * 2 floats
     std::uint64_t written_ = 0;
@@ -108,6 +138,9 @@ public:
     void Transform(const float* frames, float* out);
     /// The same for the newest 1024 frames of `ring`, windowed straight out of it.
     void Transform(const TRecordRing& ring, float* out);
+    /// The same for the 1024 frames of `ring` ending just before running frame `endFrame`;
+    /// `out` is written only when they are held.
+    TFrameSpan Transform(const TRecordRing& ring, std::uint64_t endFrame, float* out);
 
 private:
     struct TImpl;
@@ -159,6 +192,18 @@ public:
     /// kDataFloat8192Bytes kSampleValues floats. Returns the bytes written, -1 on a wrong
     /// handle or mode (then `buffer` is left alone).
     std::int32_t ChannelGetData(std::uint32_t handle, float* buffer, std::uint32_t mode);
+    /// FFT as kDataFFT1024Individual of the 1024 recorded frames that end just before running
+    /// frame `endFrame` (see RecordedFrames). Bytes written; 0 when they are not recorded yet,
+    /// -1 when they are no longer held or for a wrong handle (`buffer` is then left alone).
+    std::int32_t ChannelGetFFTEndingAt(std::uint32_t handle, float* buffer, std::uint64_t endFrame);
+    /// Running count of the frames recorded so far (brought up to now first); 0 for a wrong handle.
+    std::uint64_t RecordedFrames(std::uint32_t handle);
+    /// Play position of `stream` (as ChannelGetPosition) and the running input frame that is
+    /// recorded at the instant that byte is heard, so the two stand on one time line. By
+    /// default the input count after bringing the recording up to now; a backend whose
+    /// streams have latency corrects for it. False for a wrong handle or no recording.
+    virtual bool ChannelGetPositionAndInputFrame(std::uint32_t stream, std::int64_t& position,
+                                                 std::uint64_t& inputFrame);
     /// Plans the FFT now (FFTW measures for a noticeable while), so that the first
     /// ChannelGetData of a sweep, tone or live view does not stall it.
     void PrepareFFT();

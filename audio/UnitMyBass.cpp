@@ -396,3 +396,34 @@ bool TMyBass::GetSampleData(float* values)
 {
     return layer_ && layer_->ChannelGetData(RecordChannel, values, kDataFloat8192Bytes) > 0;
 }
+
+bool TMyBass::PositionSnapshot(std::int32_t& position, std::uint64_t& inputFrame)
+{
+    if (!layer_ || RecordChannel == 0 || PlayStream == 0 || SynthBuffer.empty())
+        return false;
+    std::int64_t heard = 0;
+    if (!layer_->ChannelGetPositionAndInputFrame(PlayStream, heard, inputFrame))
+        return false;
+    position = static_cast<std::int32_t>(std::clamp<std::int64_t>(heard, 0, INT32_MAX));
+    return true;
+}
+
+TMyBass::TPastRead TMyBass::GetFFTEndingAt(float* values, std::uint64_t endFrame)
+{
+    if (!layer_)
+        return TPastRead::Gone;
+    const std::int32_t bytes = layer_->ChannelGetFFTEndingAt(RecordChannel, values, endFrame);
+    if (bytes > 0)
+        return TPastRead::Read;
+    return bytes == 0 ? TPastRead::NotYetRecorded : TPastRead::Gone;
+}
+
+TMyBass::TPastRead TMyBass::GetFFTFramesAgo(float* values, std::uint64_t framesAgo)
+{
+    if (!layer_ || RecordChannel == 0)
+        return TPastRead::Gone;
+    const std::uint64_t newest = layer_->RecordedFrames(RecordChannel);
+    if (framesAgo > newest) // before the recording started: only silence was there
+        framesAgo = newest;
+    return GetFFTEndingAt(values, newest - framesAgo);
+}

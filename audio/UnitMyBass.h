@@ -90,6 +90,22 @@ public:
     /// Newest 1024 stereo input frames as floats: kSampleValues floats, left first.
     bool GetSampleData(float* values);
 
+    /// What a read of past input found.
+    enum class TPastRead
+    {
+        Read,           ///< `values` holds the FFT
+        NotYetRecorded, ///< the frames are still to come: ask again shortly
+        Gone,           ///< no longer held, or no recording (`values` untouched)
+    };
+    /// PlayPosition and the running count of input frames recorded at the instant that
+    /// byte is heard, on one time line. False without a recording or a playing stream.
+    bool PositionSnapshot(std::int32_t& position, std::uint64_t& inputFrame);
+    /// FFT as GetFFT of the 1024 input frames ending just before running input frame
+    /// `endFrame` (a count as PositionSnapshot gives it).
+    TPastRead GetFFTEndingAt(float* values, std::uint64_t endFrame);
+    /// FFT as GetFFT of the 1024 input frames that end `framesAgo` frames before the newest.
+    TPastRead GetFFTFramesAgo(float* values, std::uint64_t framesAgo);
+
     // ---- hooks for the program start and for tests ----
     /// The next StartAudio uses `backend` instead of probing for a sound server.
     void UseBackend(std::unique_ptr<TAudioLayer> backend);

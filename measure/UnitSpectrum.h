@@ -17,6 +17,16 @@ constexpr std::int32_t SpectrumSlotCapacity = 100001;
 /// Most points a spectrum can hold: the main chart's data sets end at index 99999.
 constexpr std::int32_t SpectrumMaxPoints = 99999;
 
+/// SweepState values.
+constexpr std::uint8_t SweepRunning = 0;
+constexpr std::uint8_t SweepIdle = 1;
+constexpr std::uint8_t SweepStarting = 2;
+constexpr std::uint8_t SweepFinished = 3; ///< finished, or a stop was asked for
+/// ToneState values.
+constexpr std::uint8_t TonePlaying = 0;
+constexpr std::uint8_t ToneIdle = 1;
+constexpr std::uint8_t TonePreparing = 2;
+
 class TSpectrum
 {
 public:

@@ -48,6 +48,53 @@ TEST(RecordRing, NewestFramesInOrderAcrossTheWrapAndZerosBeforeAnyRecording)
     EXPECT_EQ(ring.FramesWritten(), frame);
 }
 
+TEST(RecordRing, RunsEndingAtAnEarlierFrameAreReadOnlyWhileHeld)
+{
+    TRecordRing ring;
+    std::vector<float> chunk;
+    std::uint64_t frame = 0;
+    while (frame < TRecordRing::Capacity + 5000) { // the oldest 5000 frames are overwritten
+        chunk.clear();
+        for (int i = 0; i < 999; ++i, ++frame) {
+            chunk.push_back(static_cast<float>(frame));
+            chunk.push_back(-static_cast<float>(frame));
+        }
+        ring.Write(chunk.data(), 999);
+    }
+    const std::uint64_t oldest = frame - TRecordRing::Capacity;
+    struct
+    {
+        std::uint64_t end;
+        TFrameSpan span;
+    } const cases[] = {
+        {frame, TFrameSpan::Held},
+        {frame - 123456, TFrameSpan::Held},
+        {oldest + 1024, TFrameSpan::Held},
+        {oldest + 1023, TFrameSpan::NoLongerHeld},
+        {frame + 1, TFrameSpan::NotYetRecorded},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> got(2 * 1024, -1.0f);
+        const TFrameSpan span = ring.VisitEnding(c.end, 1024, [&](const float* f, std::size_t n, std::size_t at) {
+            ASSERT_NE(f, nullptr); // every frame here was recorded
+            std::copy(f, f + 2 * n, got.begin() + 2 * static_cast<std::ptrdiff_t>(at));
+        });
+        ASSERT_EQ(span, c.span) << "end " << c.end;
+        EXPECT_EQ(ring.Locate(c.end, 1024), c.span);
+        if (span != TFrameSpan::Held)
+            continue;
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_EQ(got[2 * i], static_cast<float>(c.end - 1024 + i)) << "end " << c.end << " frame " << i;
+    }
+
+    // At the newest frame the past read is the newest read.
+    TFFT1024 fft;
+    std::vector<float> newest(kFFTValues), past(kFFTValues);
+    fft.Transform(ring, newest.data());
+    EXPECT_EQ(fft.Transform(ring, frame, past.data()), TFrameSpan::Held);
+    EXPECT_EQ(newest, past);
+}
+
 TEST(RecordRing, SixteenBitFramesAreScaledToFullScaleOne)
 {
     TRecordRing ring;
