@@ -396,6 +396,7 @@ void TForm1::TrackBar1Change()
 
 void TForm1::Timer1Timer()
 {
+    MyBass.CheckDevice(); // a sound server that went away: one message, then reconnects
     if (MyBass.Ready) {
         // setValue clamps to 1..100 and runs TrackBar1Change when the position changes.
         TrackBar1->setValue(RoundToInt(TrackBar1->maximum() * MyBass.GetOutputVolume()));

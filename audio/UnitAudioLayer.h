@@ -216,6 +216,14 @@ public:
     virtual void Free() = 0;
     virtual void Stop() = 0;
 
+    /// True once the sound server this backend talks to went away (every stream has ended
+    /// and calls answer harmlessly); false for backends without a server.
+    virtual bool ServerLost() const { return false; }
+    /// After ServerLost: one short try to reach the server again. True when the devices are
+    /// open again (the recording is not: RecordStart follows); the ring keeps counting
+    /// frames on, and the input recorded before is used again when it still exists.
+    virtual bool Reconnect() { return false; }
+
     /// Turns the simulator's virtual hemisphere (degrees); real backends ignore it.
     virtual void SetPolarAngle(double /*thetaDegrees*/) {}
 

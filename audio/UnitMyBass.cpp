@@ -4,6 +4,7 @@
 #include "audio/UnitPulseAudio.h"
 #include "audio/UnitSimulatedAudio.h"
 #include "common/NumberText.h"
+#include "common/UnitClock.h"
 #include "common/UnitDialogs.h"
 
 #include <algorithm>
@@ -70,6 +71,7 @@ void TMyBass::EndProgram()
 void TMyBass::StartAudio(void* window)
 {
     Ready = false;
+    lost_ = false;
     SynthBuffer.clear();
     if (layer_) { // a second start replaces the first layer cleanly
         ReleaseStream();
@@ -383,6 +385,41 @@ void TMyBass::Shutdown()
     layer_.reset();
     RecordChannel = 0;
     Ready = false;
+    lost_ = false;
+}
+
+// ---------------------------------------------------------------- a server that goes and comes
+
+bool TMyBass::DeviceLost() const { return lost_ || (layer_ && layer_->ServerLost()); }
+
+void TMyBass::CheckDevice()
+{
+    if (!layer_)
+        return;
+    const std::int64_t now = Clock().NowMicros();
+    if (!lost_) {
+        if (!layer_->ServerLost())
+            return;
+        // Every stream has ended with the server: stopped, the image and slots kept.
+        lost_ = true;
+        Ready = false;
+        RecordChannel = 0;
+        if (PlayStream != 0)
+            layer_->ChannelStop(PlayStream);
+        nextReconnectMicros_ = now + kReconnectIntervalMs * std::int64_t(1000);
+        Dialogs().Error(kDeviceLostText);
+        return;
+    }
+    if (now < nextReconnectMicros_)
+        return;
+    nextReconnectMicros_ = now + kReconnectIntervalMs * std::int64_t(1000);
+    if (!layer_->Reconnect())
+        return;
+    RecordChannel = layer_->RecordStart(SampleRate, 2);
+    if (RecordChannel == 0)
+        return; // the server is back but the recording did not start: try again later
+    lost_ = false;
+    Ready = true;
 }
 
 // ---------------------------------------------------------------- recording data

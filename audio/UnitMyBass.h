@@ -83,6 +83,20 @@ public:
     /// Stops the recording and playback, releases the image and the layer.
     void Shutdown();
 
+    /// True from the moment the sound server went away until the recording runs again
+    /// after it came back. Meanwhile Ready, IsRecording and IsPlaying are false, IsStopped
+    /// is true, and every call is harmless (a synthesis fails with its own message).
+    bool DeviceLost() const;
+    /// Watches the sound server; call it from the user-interface thread every few hundred
+    /// ms (the main window's timer does). When the server went away: says so once
+    /// (kDeviceLostText), leaves playback stopped and Ready false. Then tries to reach it
+    /// again every kReconnectIntervalMs of Clock() time; once back, the recording starts
+    /// again on the input used before (or the default one) and Ready is true again.
+    void CheckDevice();
+    static constexpr const char* kDeviceLostText =
+        "The sound server went away: playback and recording stopped. Wavelore reconnects when it is back.";
+    static constexpr int kReconnectIntervalMs = 2000;
+
     /// FFT of the newest 1024 input frames: kFFTValues floats, bin k of the left channel at
     /// 2k, right at 2k+1, bin k at k * SampleRate / 1024 Hz. False (buffer untouched) when
     /// there is no recording.
@@ -128,6 +142,8 @@ private:
 
     std::unique_ptr<TAudioLayer> layer_;
     std::unique_ptr<TAudioLayer> nextBackend_;
+    bool lost_ = false;               ///< the server went away and the recording is not back yet
+    std::int64_t nextReconnectMicros_ = 0;
 };
 
 extern TMyBass MyBass;

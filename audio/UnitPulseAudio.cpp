@@ -50,13 +50,39 @@ struct TSinkRequest : TRequest
 {
     std::string Description;
     float Volume = -1.0f;
-    std::uint8_t Channels = 2;
+    pa_cvolume Levels{};
 };
 
 struct TSourceListRequest : TRequest
 {
     std::vector<TPulseAudio::TSource> Sources;
+    std::vector<pa_cvolume> Levels; ///< every channel of each source, in the same order
 };
+
+/// A server volume on the scale the desktop's mixer shows: PA_VOLUME_NORM (100 %) is 1, and
+/// the scale is linear in the volume value, so whole percents are whole hundredths here.
+/// The loudest channel stands for the whole device, as in the mixer.
+float MixerLevel(const pa_cvolume& levels)
+{
+    return static_cast<float>(static_cast<double>(pa_cvolume_max(&levels)) / PA_VOLUME_NORM);
+}
+
+/// `levels` moved to `level` on the mixer's scale, the balance between channels kept.
+pa_cvolume WithMixerLevel(pa_cvolume levels, double level)
+{
+    const double clamped = std::clamp(level, 0.0, 1.0);
+    pa_cvolume_scale(&levels, static_cast<pa_volume_t>(std::lround(clamped * PA_VOLUME_NORM)));
+    return levels;
+}
+
+/// The program writes volumes back in hundredths (a bar position / 100), clamped to 0..1.
+/// A value that reads as the same hundredth as the server's is no move of the user's, so
+/// the server keeps its own (also a volume above 100 % or between two whole percents).
+bool ShowsAsSameHundredth(float current, double level)
+{
+    return std::nearbyint(std::min(static_cast<double>(current), 1.0) * 100.0) ==
+           std::nearbyint(std::clamp(level, 0.0, 1.0) * 100.0);
+}
 
 std::string Lower(std::string text)
 {
@@ -129,8 +155,8 @@ struct TPulseCallbacks
         }
         if (info) {
             request->Description = info->description ? info->description : (info->name ? info->name : "");
-            request->Volume = static_cast<float>(pa_sw_volume_to_linear(pa_cvolume_avg(&info->volume)));
-            request->Channels = info->volume.channels ? info->volume.channels : 2;
+            request->Levels = info->volume;
+            request->Volume = MixerLevel(info->volume);
         }
     }
     static void SourceInfo(pa_context*, const pa_source_info* info, int eol, void* data)
@@ -148,8 +174,9 @@ struct TPulseCallbacks
         source.Description = info->description ? info->description : source.Name;
         source.Kind = KindOfSource(info);
         source.Channels = info->volume.channels ? info->volume.channels : 2;
-        source.Volume = static_cast<float>(pa_sw_volume_to_linear(pa_cvolume_avg(&info->volume)));
+        source.Volume = MixerLevel(info->volume);
         request->Sources.push_back(source);
+        request->Levels.push_back(info->volume);
     }
     static void PlaybackWrite(pa_stream* stream, std::size_t bytes, void* data)
     {
@@ -345,7 +372,7 @@ bool TPulseAudio::QueryServer(int /*timeoutMs*/)
     return true;
 }
 
-bool TPulseAudio::QuerySink(std::string& description, float& volume, std::uint8_t& channels)
+bool TPulseAudio::QuerySink(std::string& description, float& volume, pa_cvolume& levels)
 {
     if (defaultSink_.empty())
         return false;
@@ -355,7 +382,7 @@ bool TPulseAudio::QuerySink(std::string& description, float& volume, std::uint8_
         return false;
     description = request.Description;
     volume = request.Volume;
-    channels = request.Channels;
+    levels = request.Levels;
     return true;
 }
 
@@ -378,8 +405,8 @@ bool TPulseAudio::ServerAnswers(int timeoutMs)
         return false;
     std::string description;
     float volume = 0;
-    std::uint8_t channels = 0;
-    if (!probe.QuerySink(description, volume, channels) || !probe.RefreshSources())
+    pa_cvolume levels{};
+    if (!probe.QuerySink(description, volume, levels) || !probe.RefreshSources())
         return false;
     return std::any_of(probe.sources_.begin(), probe.sources_.end(),
                        [&](const TSource& s) { return s.Name == probe.defaultSource_; });
@@ -404,8 +431,8 @@ bool TPulseAudio::Init(std::uint32_t sampleRate, void* /*window*/)
         return false;
     std::string description;
     float volume = 0;
-    std::uint8_t channels = 0;
-    if (!QuerySink(description, volume, channels))
+    pa_cvolume levels{};
+    if (!QuerySink(description, volume, levels))
         return false;
     sampleRate_ = sampleRate;
     outputInit_ = true;
@@ -452,12 +479,19 @@ bool TPulseAudio::SetInput(int index, std::uint32_t flags, float volume)
     if (!source)
         return false;
     if (volume >= 0.0f && std::isfinite(volume)) {
-        pa_cvolume levels;
-        pa_cvolume_set(&levels, source->Channels, pa_sw_volume_from_linear(std::min(volume, 1.0f)));
-        TRequest request;
-        request.Owner = this;
-        if (PULSE_RUN(request, pa_context_set_source_volume_by_index(context_, source->Index, &levels, TPulseCallbacks::Success, &request)))
-            source->Volume = volume;
+        TSourceListRequest current;
+        current.Owner = this;
+        if (PULSE_RUN(current, pa_context_get_source_info_by_index(context_, source->Index, TPulseCallbacks::SourceInfo, &current)) &&
+            !current.Sources.empty()) {
+            source->Volume = current.Sources.front().Volume;
+            if (!ShowsAsSameHundredth(source->Volume, volume)) {
+                const pa_cvolume levels = WithMixerLevel(current.Levels.front(), volume);
+                TRequest request;
+                request.Owner = this;
+                if (PULSE_RUN(request, pa_context_set_source_volume_by_index(context_, source->Index, &levels, TPulseCallbacks::Success, &request)))
+                    source->Volume = MixerLevel(levels);
+            }
+        }
     }
     if (flags & kInputOff) {
         if (source->Name == selectedSource_)
@@ -493,6 +527,7 @@ std::uint32_t TPulseAudio::RecordStart(std::uint32_t sampleRate, int channels)
     attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(5000, &format)); // a few ms: the newest input is fresh
     recordReady_ = false;
     recordFailed_ = false;
+    recordRate_ = sampleRate;
     pa_threaded_mainloop_lock(loop_);
     record_ = pa_stream_new(context_, "Wavelore input", &format, nullptr);
     bool started = false;
@@ -500,7 +535,11 @@ std::uint32_t TPulseAudio::RecordStart(std::uint32_t sampleRate, int channels)
         pa_stream_set_state_callback(record_, RecordStateCallback, this);
         pa_stream_set_read_callback(record_, RecordReadCallback, this);
         const char* device = selectedSource_.empty() ? nullptr : selectedSource_.c_str();
-        started = pa_stream_connect_record(record_, device, &attr, PA_STREAM_ADJUST_LATENCY) == 0;
+        // Timing updates let ChannelGetPositionAndInputFrame place the input on the same
+        // time line as the heard output.
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                                          PA_STREAM_AUTO_TIMING_UPDATE);
+        started = pa_stream_connect_record(record_, device, &attr, flags) == 0;
     }
     pa_threaded_mainloop_unlock(loop_);
     if (started) {
@@ -611,19 +650,52 @@ void TPulseAudio::DropPlaybackStream(TPlayback& play)
 
 std::uint64_t TPulseAudio::HeardByte(TPlayback& play)
 {
+    if (!play.Playing || !loop_)
+        return play.Byte;
+    pa_threaded_mainloop_lock(loop_);
+    const std::uint64_t heard = HeardByteLocked(play);
+    pa_threaded_mainloop_unlock(loop_);
+    return heard;
+}
+
+std::uint64_t TPulseAudio::HeardByteLocked(TPlayback& play)
+{
     if (!play.Playing)
         return play.Byte;
     std::uint64_t heard = 0;
-    if (loop_ && play.Stream) {
-        pa_threaded_mainloop_lock(loop_);
+    if (play.Stream) {
         pa_usec_t time = 0;
         if (pa_stream_get_time(play.Stream, &time) == 0)
             heard = pa_usec_to_bytes(time, &play.Format);
         if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(play.Stream))
             playbackTlength_ = granted->tlength;
-        pa_threaded_mainloop_unlock(loop_);
     }
     return std::min(play.Info.DataBytes, play.StartByte + heard);
+}
+
+bool TPulseAudio::ChannelGetPositionAndInputFrame(std::uint32_t stream, std::int64_t& position,
+                                                  std::uint64_t& inputFrame)
+{
+    TPlayback* play = Find(stream);
+    if (!play || !loop_ || !record_ || dead_)
+        return false;
+    // The playback stream's time is the sample being heard now (the sink's latency taken
+    // off). The record stream's latency is how far the sample arriving at the source now
+    // runs ahead of the last frame handed to the ring; for a monitor libpulse already takes
+    // the sink's latency off, so "now" means the heard instant on both sides. Both are read
+    // under the main loop's lock, so no frame reaches the ring in between.
+    pa_threaded_mainloop_lock(loop_);
+    position = static_cast<std::int64_t>(HeardByteLocked(*play));
+    std::uint64_t frame = ring_.FramesWritten();
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (recordReady_ && pa_stream_get_latency(record_, &latency, &negative) == 0) {
+        const std::uint64_t frames = latency * recordRate_ / 1000000u;
+        frame = negative ? frame - std::min(frame, frames) : frame + frames;
+    }
+    pa_threaded_mainloop_unlock(loop_);
+    inputFrame = frame;
+    return true;
 }
 
 bool TPulseAudio::StreamFree(std::uint32_t stream)
@@ -733,8 +805,8 @@ float TPulseAudio::GetVolume()
 {
     std::string description;
     float volume = -1.0f;
-    std::uint8_t channels = 0;
-    if (!outputInit_ || !QuerySink(description, volume, channels))
+    pa_cvolume levels{};
+    if (!outputInit_ || !QuerySink(description, volume, levels))
         return -1.0f;
     return std::min(volume, 1.0f);
 }
@@ -743,11 +815,12 @@ bool TPulseAudio::SetVolume(float volume)
 {
     std::string description;
     float current = 0;
-    std::uint8_t channels = 0;
-    if (!outputInit_ || !std::isfinite(volume) || !QuerySink(description, current, channels))
+    pa_cvolume levels{};
+    if (!outputInit_ || !std::isfinite(volume) || !QuerySink(description, current, levels))
         return false;
-    pa_cvolume levels;
-    pa_cvolume_set(&levels, channels, pa_sw_volume_from_linear(std::clamp(volume, 0.0f, 1.0f)));
+    if (ShowsAsSameHundredth(current, volume))
+        return true;
+    levels = WithMixerLevel(levels, volume);
     TRequest request;
     request.Owner = this;
     return PULSE_RUN(request, pa_context_set_sink_volume_by_name(context_, defaultSink_.c_str(), &levels, TPulseCallbacks::Success, &request));
@@ -757,10 +830,39 @@ std::string TPulseAudio::DeviceName()
 {
     std::string description;
     float volume = 0;
-    std::uint8_t channels = 0;
-    if (!QuerySink(description, volume, channels))
+    pa_cvolume levels{};
+    if (!QuerySink(description, volume, levels))
         return defaultSink_;
     return description;
+}
+
+bool TPulseAudio::Reconnect()
+{
+    if (!dead_)
+        return loop_ != nullptr && contextReady_;
+    // Whatever played stays where it was stopped; the old streams die with the old context.
+    for (auto& [handle, play] : plays_) {
+        if (play->Playing) {
+            play->Byte = HeardByte(*play);
+            play->Playing = false;
+        }
+    }
+    Disconnect();
+    dead_ = false;
+    std::string description;
+    float volume = 0;
+    pa_cvolume levels{};
+    if (!Connect(kReconnectTimeoutMs) || !QueryServer(kReconnectTimeoutMs) || defaultSource_.empty() ||
+        !RefreshSources() || !QuerySink(description, volume, levels)) {
+        dead_ = true;
+        return false;
+    }
+    const bool stillThere = std::any_of(sources_.begin(), sources_.end(),
+                                        [&](const TSource& source) { return source.Name == selectedSource_; });
+    if (!stillThere)
+        selectedSource_ = defaultSource_;
+    outputInit_ = true;
+    return true;
 }
 
 void TPulseAudio::Free()

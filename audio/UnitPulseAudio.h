@@ -4,11 +4,12 @@
 // Inputs are the server's sources, monitors included (name = description). The source the
 // program records from is "on", every other "off"; switching an input on moves the
 // program's own record stream there and leaves the system's default source alone. Input
-// level is that source's volume, output volume the default sink's, device name the sink's
-// description.
+// level is that source's volume, output volume the default sink's, both on the scale the
+// desktop's mixer shows (volume / PA_VOLUME_NORM: 50 % there is 0.5 here); device name is
+// the sink's description.
 //
 // Every wait for the server has a deadline, and a server that goes away only ends the
-// streams: calls then answer "stopped" / false at once.
+// streams: calls then answer "stopped" / false at once until Reconnect succeeds.
 #pragma once
 
 #include "audio/UnitAudioLayer.h"
@@ -24,6 +25,7 @@
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_cvolume;
 
 class TPulseAudio : public TAudioLayer
 {
@@ -59,6 +61,10 @@ public:
     void RecordFree() override;
     void Free() override;
     void Stop() override;
+    bool ChannelGetPositionAndInputFrame(std::uint32_t stream, std::int64_t& position,
+                                         std::uint64_t& inputFrame) override;
+    bool ServerLost() const override { return dead_.load(); }
+    bool Reconnect() override;
 
     struct TSource
     {
@@ -77,15 +83,19 @@ protected:
 private:
     static constexpr std::uint32_t kRecordHandle = 0x10001;
     static constexpr int kTimeoutMs = 3000;
+    static constexpr int kReconnectTimeoutMs = 1000;
 
     bool Connect(int timeoutMs);
     void Disconnect();
     bool QueryServer(int timeoutMs);
     bool RefreshSources();
-    bool QuerySink(std::string& description, float& volume, std::uint8_t& channels);
+    /// The default sink's description and its volume on the mixer's scale (the loudest
+    /// channel; `levels` holds every channel).
+    bool QuerySink(std::string& description, float& volume, pa_cvolume& levels);
     void StartPlaybackStream(TPlayback& play);
     void DropPlaybackStream(TPlayback& play);
     std::uint64_t HeardByte(TPlayback& play);
+    std::uint64_t HeardByteLocked(TPlayback& play); ///< with the main loop's lock held
     TPlayback* Find(std::uint32_t handle);
     TSource* SourceAt(int index);
 
@@ -114,6 +124,7 @@ private:
     pa_stream* record_ = nullptr;
     std::atomic<bool> recordReady_{false};
     std::atomic<bool> recordFailed_{false};
+    std::uint32_t recordRate_ = 44100;
     std::atomic<std::uint32_t> playbackTlength_{0};
 
     std::map<std::uint32_t, std::unique_ptr<TPlayback>> plays_;

@@ -281,7 +281,11 @@ void TSimulatedAudio::Settle()
 {
     if (!outputInit_ && !recordInit_)
         return;
-    const std::uint64_t now = NowFrame();
+    SettleUntil(NowFrame());
+}
+
+void TSimulatedAudio::SettleUntil(std::uint64_t now)
+{
     ComputeInput(now);
     SettleStreamEnds(now);
 }
@@ -421,6 +425,21 @@ std::int64_t TSimulatedAudio::ChannelGetPosition(std::uint32_t handle)
     if (it == streams_.end())
         return -1;
     return static_cast<std::int64_t>(BytePosition(it->second, NowFrame()));
+}
+
+bool TSimulatedAudio::ChannelGetPositionAndInputFrame(std::uint32_t stream, std::int64_t& position,
+                                                      std::uint64_t& inputFrame)
+{
+    auto it = streams_.find(stream);
+    if (!recording_ || it == streams_.end())
+        return false;
+    // One reading of the clock for both: the byte played at device frame `now` drives the
+    // input frame recorded at `now`, which is the next frame the ring will receive.
+    const std::uint64_t now = NowFrame();
+    position = static_cast<std::int64_t>(BytePosition(it->second, now));
+    SettleUntil(now);
+    inputFrame = ring_.FramesWritten();
+    return true;
 }
 
 bool TSimulatedAudio::ChannelSetPosition(std::uint32_t handle, std::uint64_t bytes)

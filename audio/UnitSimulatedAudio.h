@@ -72,6 +72,8 @@ public:
     bool ChannelPlay(std::uint32_t handle, bool restart) override;
     int ChannelIsActive(std::uint32_t handle) override;
     std::int64_t ChannelGetPosition(std::uint32_t handle) override;
+    bool ChannelGetPositionAndInputFrame(std::uint32_t stream, std::int64_t& position,
+                                         std::uint64_t& inputFrame) override;
     bool ChannelSetPosition(std::uint32_t handle, std::uint64_t bytes) override;
     bool ChannelStop(std::uint32_t handle) override;
     float GetVolume() override;
@@ -104,6 +106,8 @@ private:
     /// Computes the input up to now and settles streams that reached their end, so a change
     /// of state that follows applies from now on only.
     void Settle();
+    /// The same up to device frame `now` (as NowFrame gave it).
+    void SettleUntil(std::uint64_t now);
     void ComputeInput(std::uint64_t untilFrame);
     void SettleStreamEnds(std::uint64_t frame);
     std::uint64_t BytePosition(const TStream& stream, std::uint64_t frame) const;
