@@ -397,16 +397,17 @@ void TForm1::TrackBar1Change()
 void TForm1::Timer1Timer()
 {
     MyBass.CheckDevice(); // a sound server that went away: one message, then reconnects
-    if (MyBass.Ready) {
-        // setValue clamps to 1..100 and runs TrackBar1Change when the position changes.
+    // setValue clamps to 1..100 and runs TrackBar1Change when the position changes.
+    if (MyBass.Ready)
         TrackBar1->setValue(RoundToInt(TrackBar1->maximum() * MyBass.GetOutputVolume()));
-        if (MyBass.IsStopped() && Spectrum.SweepState == 3) {
-            Spectrum.SweepState = 1;
-            Button1->setText("Measure");
-        }
-        if (MyBass.IsStopped())
-            Spectrum.ToneState = 1;
+    // Also without a sound card (a server that went away): nothing plays, so a sweep or
+    // tone that ended goes back to idle.
+    if (MyBass.IsStopped() && Spectrum.SweepState == 3) {
+        Spectrum.SweepState = 1;
+        Button1->setText("Measure");
     }
+    if (MyBass.IsStopped())
+        Spectrum.ToneState = 1;
     LabelWarning->setVisible(false);
 }
 

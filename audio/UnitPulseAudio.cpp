@@ -173,6 +173,7 @@ struct TPulseCallbacks
         source.Name = info->name ? info->name : "";
         source.Description = info->description ? info->description : source.Name;
         source.Kind = KindOfSource(info);
+        source.IsMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
         source.Channels = info->volume.channels ? info->volume.channels : 2;
         source.Volume = MixerLevel(info->volume);
         request->Sources.push_back(source);
@@ -197,6 +198,10 @@ struct TPulseCallbacks
             if (pa_operation* op = pa_stream_cork(stream, 0, nullptr, nullptr))
                 pa_operation_unref(op);
         }
+    }
+    static void RecordTimingDone(pa_stream*, int, void* data)
+    {
+        static_cast<TPulseAudio*>(data)->recordTimingPending_ = false;
     }
     static void PlaybackUnderflow(pa_stream*, void* data)
     {
@@ -439,6 +444,12 @@ bool TPulseAudio::Init(std::uint32_t sampleRate, void* /*window*/)
     return true;
 }
 
+bool TPulseAudio::IsMonitor(const std::string& name) const
+{
+    return std::any_of(sources_.begin(), sources_.end(),
+                       [&](const TSource& source) { return source.Name == name && source.IsMonitor; });
+}
+
 TPulseAudio::TSource* TPulseAudio::SourceAt(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= sources_.size())
@@ -498,6 +509,7 @@ bool TPulseAudio::SetInput(int index, std::uint32_t flags, float volume)
             selectedSource_.clear(); // the record stream stays where it is until another input goes on
     } else if (flags & kInputOn) {
         selectedSource_ = source->Name;
+        recordIsMonitor_ = source->IsMonitor;
         if (record_) {
             pa_threaded_mainloop_lock(loop_);
             const std::uint32_t output = pa_stream_get_index(record_);
@@ -535,6 +547,7 @@ std::uint32_t TPulseAudio::RecordStart(std::uint32_t sampleRate, int channels)
         pa_stream_set_state_callback(record_, RecordStateCallback, this);
         pa_stream_set_read_callback(record_, RecordReadCallback, this);
         const char* device = selectedSource_.empty() ? nullptr : selectedSource_.c_str();
+        recordIsMonitor_ = IsMonitor(selectedSource_.empty() ? defaultSource_ : selectedSource_);
         // Timing updates let ChannelGetPositionAndInputFrame place the input on the same
         // time line as the heard output.
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
@@ -601,7 +614,7 @@ void TPulseAudio::StartPlaybackStream(TPlayback& play)
     attr.maxlength = static_cast<std::uint32_t>(-1);
     // Short enough to start and seek at once, long enough to survive a busy machine; the
     // position is corrected for it (pa_stream_get_time), so its size never shifts a step.
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(40000, &play.Format));
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kPlaybackBufferUsec, &play.Format));
     // Default prebuf: after an underrun the stream waits for data instead of letting its read
     // index run on through silence. An idle null sink renders seconds ahead at once and
     // would otherwise report the whole image as heard before anything reached the monitor;
@@ -679,23 +692,60 @@ bool TPulseAudio::ChannelGetPositionAndInputFrame(std::uint32_t stream, std::int
     TPlayback* play = Find(stream);
     if (!play || !loop_ || !record_ || dead_)
         return false;
-    // The playback stream's time is the sample being heard now (the sink's latency taken
-    // off). The record stream's latency is how far the sample arriving at the source now
-    // runs ahead of the last frame handed to the ring; for a monitor libpulse already takes
-    // the sink's latency off, so "now" means the heard instant on both sides. Both are read
-    // under the main loop's lock, so no frame reaches the ring in between.
+    // Both read under the main loop's lock, so no frame reaches the ring in between.
     pa_threaded_mainloop_lock(loop_);
+    // The playback stream's time is the sample being heard now (the sink's latency is
+    // taken off).
     position = static_cast<std::int64_t>(HeardByteLocked(*play));
     std::uint64_t frame = ring_.FramesWritten();
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (recordReady_ && pa_stream_get_latency(record_, &latency, &negative) == 0) {
-        const std::uint64_t frames = latency * recordRate_ / 1000000u;
-        frame = negative ? frame - std::min(frame, frames) : frame + frames;
-    }
+    const std::int64_t ahead = RecordLeadMicrosLocked(play->Playing ? play->Stream : nullptr);
+    const std::uint64_t frames = static_cast<std::uint64_t>(std::llabs(ahead)) * recordRate_ / 1000000u;
+    frame = ahead < 0 ? frame - std::min(frame, frames) : frame + frames;
     pa_threaded_mainloop_unlock(loop_);
     inputFrame = frame;
     return true;
+}
+
+std::int64_t TPulseAudio::RecordLeadMicrosLocked(pa_stream* playback)
+{
+    // How far the sample the source takes in now runs ahead of the last frame handed to the
+    // ring: the server's write index at the last timing update, plus the time since then
+    // (the source keeps running), plus what still sits in the source, minus what the ring
+    // has read. Computed from the raw timing info rather than pa_stream_get_latency: the
+    // record stream's timing is refreshed only every second or so, and its idea of a
+    // monitored sink's latency can be that of the idle sink (hundreds of ms) long after a
+    // playback stream brought it down to a few.
+    const pa_timing_info* timing = pa_stream_get_timing_info(record_);
+    const pa_sample_spec* format = pa_stream_get_sample_spec(record_);
+    if (!timing || !format || timing->write_index_corrupt || timing->read_index_corrupt)
+        return 0;
+    // Keep the timing fresh while somebody asks for it (one request in flight at a time).
+    if (!recordTimingPending_ && pa_timeval_age(&timing->timestamp) > kFreshTimingUsec) {
+        if (pa_operation* op = pa_stream_update_timing_info(record_, TPulseCallbacks::RecordTimingDone, this)) {
+            recordTimingPending_ = true;
+            pa_operation_unref(op);
+        }
+    }
+    // Taken before the source delivered anything: the source may have started much later
+    // (an idle null sink renders in blocks of seconds), so the time since says nothing.
+    if (timing->write_index <= 0)
+        return 0;
+    std::int64_t lead = static_cast<std::int64_t>(pa_bytes_to_usec(static_cast<std::uint64_t>(std::max<std::int64_t>(timing->write_index, 0)), format)) -
+                        static_cast<std::int64_t>(pa_bytes_to_usec(static_cast<std::uint64_t>(std::max<std::int64_t>(timing->read_index, 0)), format));
+    lead += static_cast<std::int64_t>(timing->transport_usec + timing->source_usec);
+    if (timing->playing)
+        lead += static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp));
+    if (recordIsMonitor_) {
+        // A monitor hands out what the sink renders, which is heard only after the sink's
+        // latency: take that off, as the playback stream on that sink sees it now.
+        pa_usec_t sinkLatency = timing->sink_usec;
+        if (playback) {
+            if (const pa_timing_info* played = pa_stream_get_timing_info(playback))
+                sinkLatency = played->sink_usec;
+        }
+        lead -= static_cast<std::int64_t>(sinkLatency);
+    }
+    return lead;
 }
 
 bool TPulseAudio::StreamFree(std::uint32_t stream)

@@ -74,6 +74,7 @@ public:
         std::uint32_t Kind = 0;
         std::uint8_t Channels = 2;
         float Volume = 1.0f;
+        bool IsMonitor = false;
     };
     struct TPlayback;
 
@@ -96,6 +97,11 @@ private:
     void DropPlaybackStream(TPlayback& play);
     std::uint64_t HeardByte(TPlayback& play);
     std::uint64_t HeardByteLocked(TPlayback& play); ///< with the main loop's lock held
+    /// Microseconds by which the input at the heard instant runs ahead of the ring's newest
+    /// frame (negative: behind); with the main loop's lock held. `playback`: a playing
+    /// stream on the sink, whose view of the sink's latency is the fresh one, or null.
+    std::int64_t RecordLeadMicrosLocked(pa_stream* playback);
+    bool IsMonitor(const std::string& sourceName) const;
     TPlayback* Find(std::uint32_t handle);
     TSource* SourceAt(int index);
 
@@ -125,6 +131,10 @@ private:
     std::atomic<bool> recordReady_{false};
     std::atomic<bool> recordFailed_{false};
     std::uint32_t recordRate_ = 44100;
+    bool recordIsMonitor_ = false;
+    bool recordTimingPending_ = false; ///< main loop's lock
+    static constexpr std::uint64_t kFreshTimingUsec = 100000;
+    static constexpr std::uint64_t kPlaybackBufferUsec = 200000;
     std::atomic<std::uint32_t> playbackTlength_{0};
 
     std::map<std::uint32_t, std::unique_ptr<TPlayback>> plays_;
