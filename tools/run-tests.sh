@@ -2,12 +2,16 @@
 # Builds Wavelore with its tests and runs them all. A private PulseAudio server with null
 # devices is started for the sound-server tests and stopped afterwards.
 #   tools/run-tests.sh              build in build/, run every test
-#   tools/run-tests.sh --sanitize   the same with AddressSanitizer + UBSan, in build-asan/
+#   tools/run-tests.sh --sanitize   the same with AddressSanitizer + UBSan, in build-asan/,
+#                                   without the tests labelled "realtime"
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
 extra=()
+ctest_extra=()
 if [ "${1:-}" = "--sanitize" ]; then
+  # Instrumented code cannot keep a sound server's pace: real-time tests are left out.
+  ctest_extra=(-LE realtime)
   build="$here/build-asan"
   extra=(-DWAVELORE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
@@ -35,4 +39,4 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure --timeout 300 -j2
+ctest --output-on-failure --timeout 300 -j2 "${ctest_extra[@]}"

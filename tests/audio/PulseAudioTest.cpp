@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -133,7 +134,7 @@ TEST_F(PulseEngine, InputsAreTheServersSourcesAndSwitchingMovesTheRecording)
     EXPECT_GT(BandAmplitude(fft, 1000), 1.0);
     bass.StopPlayback();
 
-    // Levels are the source's and the sink's linear volumes.
+    // Levels are the source's and the sink's volumes on the mixer's scale.
     bass.SetInputLevel(line, 0.5);
     EXPECT_NEAR(bass.GetInputLevel(line), 0.5, 0.01);
     bass.SetInputLevel(line, 1.0);
@@ -149,76 +150,93 @@ TEST_F(PulseEngine, InputsAreTheServersSourcesAndSwitchingMovesTheRecording)
     EXPECT_TRUE(bass.IsRecording());
 }
 
-TEST_F(PulseEngine, LoopbackToneReadsBin23AndThePositionRunsInRealTime)
+TEST_F(PulseEngine, LoopbackToneReadsBin23AndThePositionEndsAtTheImageSize)
 {
     REQUIRE_SOUND_SERVER();
     ASSERT_TRUE(StartAndWaitForInput());
-    bass.SelectInput(0); // the default source is the monitor of Lab; make sure of it
     std::vector<std::string> names;
     int selected = -1;
     bass.ListInputs(names, selected);
     const int monitor = IndexOf(names, "Monitor of Lab");
     ASSERT_GE(monitor, 0);
     bass.SelectInput(monitor);
-    bass.SetOutputVolume(1.0);
 
-    ASSERT_TRUE(bass.SynthesizeTone(2, 1000));
-    std::vector<float> samples(kSampleValues);
+    ASSERT_TRUE(bass.SynthesizeTone(1, 1000));
     bass.Play();
-    const auto played = Steady::now();
-    // Loopback delay: how far the newest recorded frame lags the frame the position says is
-    // heard. Counted in frames while the tone's start is inside the newest 1024 frames.
-    double worstMs = -1, sumMs = 0;
-    int reads = 0;
-    while (SecondsSince(played) < 1.0 && reads < 20) {
-        const std::int32_t heard = bass.PlayPosition() / 2;
-        ASSERT_TRUE(bass.GetSampleData(samples.data()));
-        int first = -1;
-        for (int k = 0; k < 1024 && first < 0; ++k)
-            if (std::abs(samples[2 * k]) > 0.02f)
-                first = k;
-        if (first > 0) {
-            const double lagMs = (heard - (1024 - first)) / 44.1;
-            worstMs = std::max(worstMs, lagMs);
-            sumMs += lagMs;
-            ++reads;
-        } else if (first == 0) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(700));
-    }
-    ASSERT_GT(reads, 0) << "the tone never reached the recording";
-    std::printf("[ loopback ] newest input lags the heard position by %.1f ms on average, %.1f ms at most "
-                "(%d reads); playback buffer %u bytes\n",
-                sumMs / reads, worstMs, reads,
-                static_cast<TPulseAudio*>(bass.Layer())->PlaybackBufferBytes());
-    RecordProperty("loopback_ms_mean", static_cast<int>(std::lround(sumMs / reads)));
-    EXPECT_LT(worstMs, 15.0);
-    EXPECT_GT(worstMs, -5.0); // the input cannot run ahead of what is heard
-
-    // Real-time rate over one second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto t0 = Steady::now();
-    const std::int32_t p0 = bass.PlayPosition();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const std::int32_t p1 = bass.PlayPosition();
-    const double rate = (p1 - p0) / SecondsSince(t0);
-    std::printf("[ loopback ] position advanced %.0f bytes/s (88200 expected)\n", rate);
-    EXPECT_NEAR(rate, 88200, 88200 * 0.03);
-
+    // The input recorded by the instant a byte of the tone is heard never holds the tone
+    // ahead of it: while the first 1024 samples are heard, the frames ending at that instant
+    // are mostly silence; half a second in, they are all tone.
     std::vector<float> fft(kFFTValues);
-    ASSERT_TRUE(bass.GetFFT(fft.data()));
-    EXPECT_NEAR(PeakBin(fft), 23, 1);
-    // 4000/32768 full scale through a unity path: about 0.06 in the centre bin.
-    EXPECT_GT(fft[2 * 23], 0.03);
-
+    std::int32_t position = 0;
+    std::uint64_t frame = 0;
+    bool sawStart = false, sawMiddle = false;
+    while (!bass.IsStopped() && !(sawStart && sawMiddle)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!bass.PositionSnapshot(position, frame))
+            continue;
+        const bool start = position > 0 && position < 2 * 256;
+        const bool middle = position > 44100 && !sawMiddle;
+        if (!start && !middle)
+            continue;
+        TMyBass::TPastRead read;
+        while ((read = bass.GetFFTEndingAt(fft.data(), frame)) == TMyBass::TPastRead::NotYetRecorded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(read, TMyBass::TPastRead::Read);
+        if (start) {
+            sawStart = true;
+            // At most 256 of 1024 frames can hold the tone: a quarter of the full reading.
+            EXPECT_LT(fft[2 * 23], 0.03) << "input ahead of the heard output at byte " << position;
+        } else {
+            sawMiddle = true;
+            EXPECT_EQ(PeakBin(fft), 23);
+            EXPECT_GT(fft[2 * 23], 0.03); // 4000/32768 full scale: about 0.06 in the centre bin
+        }
+    }
+    EXPECT_TRUE(sawMiddle);
     const auto waitEnd = Steady::now();
-    while (!bass.IsStopped() && SecondsSince(waitEnd) < 3.0)
+    while (!bass.IsStopped() && SecondsSince(waitEnd) < 5.0)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(bass.IsStopped());
     EXPECT_EQ(bass.PlayPosition(), static_cast<std::int32_t>(bass.SynthBuffer.size()));
-    EXPECT_NEAR(SecondsSince(played), 2.0, 0.3);
 }
+
+namespace {
+
+/// Plays a sweep and reads every step's FFT from the input that ends where that step ended
+/// in the heard output, however late the poll comes. Returns the peak frequency of each
+/// step but the last (that one ends with playback; it is read after the end).
+std::vector<std::pair<double, double>> SweepReadingEachStep(TMyBass& bass, double start, double stop, double step,
+                                                            double timeMs)
+{
+    std::vector<std::pair<double, double>> steps;
+    if (!bass.SynthesizeSweep(start, stop, step, timeMs))
+        return steps;
+    bass.Play();
+    std::vector<float> fft(kFFTValues);
+    const int count = static_cast<int>(std::lround((stop - start) / step));
+    for (int k = 1; k < count; ++k) {
+        const std::int64_t target = 44 + 2 * static_cast<std::int64_t>(std::nearbyint(k * 44100.0 * timeMs / 1000));
+        std::int32_t position = 0;
+        std::uint64_t frame = 0;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!bass.PositionSnapshot(position, frame) || bass.IsStopped())
+                return steps;
+        } while (!(position > target));
+        const std::uint64_t back = static_cast<std::uint64_t>(position - target) / 2;
+        const std::uint64_t endFrame = frame - std::min(frame, back);
+        TMyBass::TPastRead read;
+        while ((read = bass.GetFFTEndingAt(fft.data(), endFrame)) == TMyBass::TPastRead::NotYetRecorded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (read != TMyBass::TPastRead::Read)
+            return steps;
+        // Frequency at the step's end: the start plus k steps (the sweep is linear in time).
+        steps.emplace_back(start + k * step, PeakBin(fft) * 44100.0 / 1024);
+    }
+    return steps;
+}
+
+} // namespace
 
 TEST_F(PulseEngine, EachFiftyMillisecondStepReadsItsOwnFrequency)
 {
@@ -228,70 +246,125 @@ TEST_F(PulseEngine, EachFiftyMillisecondStepReadsItsOwnFrequency)
     int selected = -1;
     bass.ListInputs(names, selected);
     bass.SelectInput(IndexOf(names, "Monitor of Lab"));
-    // 500 Hz per 50 ms step: the previous step's frequency lies 11.6 bins lower.
-    const double start = 1000, stop = 8000, step = 500, time = 50;
-    ASSERT_TRUE(bass.SynthesizeSweep(start, stop, step, time));
-    bass.Play();
-    double frequency = start;
-    int own = 0, total = 0;
-    std::vector<float> fft(kFFTValues);
-    while (bass.IsPlaying()) {
-        frequency += step;
-        const double target = 44 + 2 * std::nearbyint((frequency - start) / step * 44100 * time / 1000);
-        std::int32_t position = 0;
-        do {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            position = bass.PlayPosition();
-        } while (!(position > target) && !bass.IsStopped());
-        if (bass.IsStopped())
-            break; // the last step is read after the end, from silence on its way in
-        ASSERT_TRUE(bass.GetFFT(fft.data()));
-        const double peak = PeakBin(fft) * 44100.0 / 1024;
-        ++total;
-        if (std::abs(peak - frequency) < std::abs(peak - (frequency - step)))
-            ++own;
-        else
-            std::printf("[ sweep ] step at %.0f Hz read its peak at %.0f Hz\n", frequency, peak);
-    }
-    EXPECT_GE(total, 10);
-    // One or two steps may read stale input when the machine stalls the recording thread.
-    EXPECT_GE(own, total - 2) << own << " of " << total << " steps read their own frequency";
+    // 500 Hz per 50 ms step: the neighbouring steps' frequencies lie 11.6 bins away.
+    const double step = 500;
+    const auto steps = SweepReadingEachStep(bass, 1000, 8000, step, 50);
+    ASSERT_EQ(steps.size(), 13u);
+    for (const auto& [frequency, peak] : steps)
+        EXPECT_LT(std::abs(peak - frequency), step / 2) << "step ending at " << frequency << " Hz read " << peak << " Hz";
 }
 
-TEST(PulseServerGone, KillingTheServerMidSweepEndsTheSweepWithoutHanging)
+namespace {
+
+/// A private test server of its own (killed and started again by the tests), with
+/// PULSE_SERVER pointing at it for the life of the object.
+class TPrivateServer
+{
+public:
+    TPrivateServer()
+    {
+        const char* saved = std::getenv("PULSE_SERVER");
+        saved_ = saved ? saved : "";
+        Start();
+        setenv("PULSE_SERVER", address_.c_str(), 1);
+    }
+    ~TPrivateServer()
+    {
+        Kill();
+        setenv("PULSE_SERVER", saved_.c_str(), 1);
+    }
+    bool Start()
+    {
+        const std::string script = std::string(WAVELORE_SOURCE_DIR) + "/tools/start-test-sound-server";
+        std::string address;
+        if (FILE* pipe = popen(("'" + script + "' '" + dir_.path().toStdString() + "'").c_str(), "r")) {
+            char line[512];
+            if (std::fgets(line, sizeof line, pipe))
+                address = line;
+            pclose(pipe);
+        }
+        while (!address.empty() && (address.back() == '\n' || address.back() == '\r'))
+            address.pop_back();
+        if (!address_.empty() && address != address_)
+            return false;
+        address_ = address;
+        std::ifstream pidFile(dir_.path().toStdString() + "/pid");
+        pid_ = 0;
+        pidFile >> pid_;
+        return pid_ > 0;
+    }
+    void Kill()
+    {
+        if (pid_ > 0)
+            kill(static_cast<pid_t>(pid_), SIGKILL);
+        pid_ = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // A killed daemon may linger as a zombie nobody reaps (a container without init),
+        // and the new one would take its pid file for a running server.
+        std::remove((dir_.path().toStdString() + "/pid").c_str());
+        std::remove((dir_.path().toStdString() + "/native").c_str());
+    }
+    /// Runs `command` (pactl ...) against this server; its output.
+    std::string Pactl(const std::string& arguments) const
+    {
+        std::string output;
+        if (FILE* pipe = popen(("PULSE_SERVER='" + address_ + "' pactl " + arguments + " 2>/dev/null").c_str(), "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, pipe))
+                output += line;
+            pclose(pipe);
+        }
+        return output;
+    }
+    bool Running() const { return pid_ > 0 && !address_.empty(); }
+
+private:
+    QTemporaryDir dir_;
+    std::string address_, saved_;
+    long pid_ = 0;
+};
+
+/// Calls CheckDevice as the main window's timer would, every 100 ms, until `done` or `seconds` pass.
+template <class Done>
+void PollDevice(TMyBass& bass, double seconds, Done done)
+{
+    const auto start = Steady::now();
+    while (!done() && SecondsSince(start) < seconds) {
+        bass.CheckDevice();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+/// The first "N%" in pactl's volume line.
+int PercentOf(const std::string& pactlVolume)
+{
+    const auto percent = pactlVolume.find('%');
+    if (percent == std::string::npos)
+        return -1;
+    auto begin = percent;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(pactlVolume[begin - 1])))
+        --begin;
+    return std::atoi(pactlVolume.substr(begin, percent - begin).c_str());
+}
+
+} // namespace
+
+TEST(PulseServerGone, KilledMidSweepSaysSoOnceAndResumesWhenTheServerIsBack)
 {
     REQUIRE_SOUND_SERVER();
-    QTemporaryDir dir;
-    const std::string script = std::string(WAVELORE_SOURCE_DIR) + "/tools/start-test-sound-server";
-    std::string address;
-    if (FILE* pipe = popen(("'" + script + "' '" + dir.path().toStdString() + "'").c_str(), "r")) {
-        char line[512];
-        if (std::fgets(line, sizeof line, pipe))
-            address = line;
-        pclose(pipe);
-    }
-    while (!address.empty() && (address.back() == '\n' || address.back() == '\r'))
-        address.pop_back();
-    ASSERT_FALSE(address.empty());
-    std::ifstream pidFile(dir.path().toStdString() + "/pid");
-    long pid = 0;
-    pidFile >> pid;
-    ASSERT_GT(pid, 0);
-
-    const std::string saved = std::getenv("PULSE_SERVER");
-    setenv("PULSE_SERVER", address.c_str(), 1);
+    TPrivateServer server;
+    ASSERT_TRUE(server.Running());
     TScopedScriptedDialogs dialogs;
     TMyBass bass;
     bass.ExitProgram = [] {};
     bass.UseBackend(std::make_unique<TPulseAudio>());
     bass.StartAudio();
-    setenv("PULSE_SERVER", saved.c_str(), 1);
     ASSERT_TRUE(bass.Ready);
     ASSERT_TRUE(bass.SynthesizeSweep(1000, 2000, 10, 50)); // 5 s
     bass.Play();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(bass.IsPlaying());
-    kill(static_cast<pid_t>(pid), SIGKILL);
+    server.Kill();
 
     const auto killed = Steady::now();
     while (bass.IsPlaying() && SecondsSince(killed) < 4.0)
@@ -300,17 +373,84 @@ TEST(PulseServerGone, KillingTheServerMidSweepEndsTheSweepWithoutHanging)
     EXPECT_TRUE(bass.IsStopped());
     EXPECT_LT(SecondsSince(killed), 2.0);
     EXPECT_FALSE(bass.IsRecording());
+    EXPECT_TRUE(bass.DeviceLost());
+
+    // The timer's check says so once, however often it runs while the server is away.
+    PollDevice(bass, 1.0, [] { return false; });
+    ASSERT_EQ(dialogs.Script.Messages.size(), 1u) << dialogs.Script.Texts().join("; ").toStdString();
+    EXPECT_EQ(dialogs.Script.Messages[0].Text, TMyBass::kDeviceLostText);
+    EXPECT_FALSE(bass.Ready);
+    EXPECT_TRUE(bass.DeviceLost());
 
     // Everything afterwards answers at once.
     const auto after = Steady::now();
     std::vector<float> fft(kFFTValues);
-    bass.GetFFT(fft.data());
+    EXPECT_FALSE(bass.GetFFT(fft.data()));
+    std::int32_t position = 0;
+    std::uint64_t frame = 0;
+    EXPECT_FALSE(bass.PositionSnapshot(position, frame));
     bass.SetOutputVolume(0.5);
     EXPECT_EQ(bass.GetOutputVolume(), 0.0);
     bass.SelectInput(0);
-    EXPECT_FALSE(bass.SynthesizeTone(1, 1000)); // no stream without a server
     bass.Play();
     EXPECT_TRUE(bass.IsStopped());
-    bass.Shutdown();
     EXPECT_LT(SecondsSince(after), 1.0);
+
+    // Back on the same address: the recording runs again with nothing else done.
+    ASSERT_TRUE(server.Start());
+    PollDevice(bass, 3.0 * TMyBass::kReconnectIntervalMs / 1000.0, [&] { return bass.Ready; });
+    ASSERT_TRUE(bass.Ready);
+    EXPECT_FALSE(bass.DeviceLost());
+    EXPECT_TRUE(bass.IsRecording());
+    EXPECT_EQ(dialogs.Script.Messages.size(), 1u);
+    const std::uint64_t framesBefore = bass.Layer()->RecordedFrames(bass.RecordChannel);
+    const auto waitData = Steady::now();
+    while (bass.Layer()->RecordedFrames(bass.RecordChannel) == framesBefore && SecondsSince(waitData) < 4.0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(bass.Layer()->RecordedFrames(bass.RecordChannel), framesBefore);
+
+    // And a sweep measures every step again.
+    const auto steps = SweepReadingEachStep(bass, 1000, 4000, 500, 50);
+    ASSERT_EQ(steps.size(), 5u);
+    for (const auto& [frequency, peak] : steps)
+        EXPECT_LT(std::abs(peak - frequency), 250.0) << "step ending at " << frequency << " Hz read " << peak << " Hz";
+    bass.Shutdown();
+}
+
+TEST(PulseVolumes, WholePercentsStayAsTheyWereAndReadAsTheMixerShowsThem)
+{
+    REQUIRE_SOUND_SERVER();
+    TPrivateServer server;
+    ASSERT_TRUE(server.Running());
+    struct TCase
+    {
+        int Output, Input;
+    };
+    for (const TCase& c : {TCase{15, 50}, TCase{50, 15}, TCase{100, 1}}) {
+        SCOPED_TRACE("output " + std::to_string(c.Output) + " %, input " + std::to_string(c.Input) + " %");
+        server.Pactl("set-sink-volume lab " + std::to_string(c.Output) + "%");
+        server.Pactl("set-source-volume lab.monitor " + std::to_string(c.Input) + "%");
+        TScopedScriptedDialogs dialogs;
+        TMyBass bass;
+        bass.ExitProgram = [] {};
+        bass.UseBackend(std::make_unique<TPulseAudio>());
+        bass.StartAudio();
+        ASSERT_TRUE(bass.Ready);
+        std::vector<std::string> names;
+        int selected = -1;
+        bass.ListInputs(names, selected);
+        ASSERT_GE(selected, 0);
+        // What the bars show, and what their write-back in hundredths sends.
+        const int output = static_cast<int>(std::nearbyint(100 * bass.GetOutputVolume()));
+        const int input = static_cast<int>(std::nearbyint(100 * bass.GetInputLevel(selected)));
+        EXPECT_EQ(output, c.Output);
+        EXPECT_EQ(input, c.Input);
+        for (int tick = 0; tick < 3; ++tick) {
+            bass.SetOutputVolume(output / 100.0);
+            bass.SetInputLevel(selected, input / 100.0);
+        }
+        bass.Shutdown();
+        EXPECT_EQ(PercentOf(server.Pactl("get-sink-volume lab")), c.Output);
+        EXPECT_EQ(PercentOf(server.Pactl("get-source-volume lab.monitor")), c.Input);
+    }
 }
