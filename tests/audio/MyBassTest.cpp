@@ -398,6 +398,41 @@ TEST_F(SimulatedEngine, PlayPositionFollowsTheClock)
     EXPECT_EQ(bass.PlayPosition(), size);
 }
 
+TEST_F(SimulatedEngine, SnapshotPutsThePositionAndTheInputOnOneTimeLine)
+{
+    // One broad mode: the microphone answers near the drive frequency all over 1..5 kHz.
+    auto sim = std::make_unique<TSimulatedAudio>();
+    sim->SetModes({TResonatorMode{3000, 20000, 1, 0}});
+    Start(std::move(sim));
+    ASSERT_TRUE(bass.Ready);
+    const double start = 1000, step = 500, timeMs = 200;
+    ASSERT_TRUE(bass.SynthesizeSweep(start, 5000, step, timeMs));
+    bass.Play();
+    std::int32_t p0 = -1;
+    std::uint64_t f0 = 0;
+    ASSERT_TRUE(bass.PositionSnapshot(p0, f0));
+    EXPECT_EQ(p0, 0);
+    std::vector<float> fft(kFFTValues);
+    for (int k = 1; k < 7; ++k) { // the last one would end after playback
+        const std::int64_t target = 44 + 2 * static_cast<std::int64_t>(std::nearbyint(k * 44100 * timeMs / 1000));
+        // A loop that comes late (by 30 ms more every step) still reads the step's own frames.
+        while (bass.PlayPosition() <= target)
+            clock.SleepMillis(2);
+        clock.SleepMillis(30 * k);
+        std::int32_t position = 0;
+        std::uint64_t frame = 0;
+        ASSERT_TRUE(bass.PositionSnapshot(position, frame));
+        EXPECT_EQ(frame - f0, static_cast<std::uint64_t>(position / 2)) << "one clock reading for both";
+        EXPECT_EQ(bass.GetFFTEndingAt(fft.data(), frame + 1), TMyBass::TPastRead::NotYetRecorded);
+        ASSERT_EQ(bass.GetFFTEndingAt(fft.data(), frame - (position - target) / 2), TMyBass::TPastRead::Read);
+        const double peak = PeakBin(fft) * 44100.0 / 1024;
+        EXPECT_LT(std::abs(peak - (start + k * step)), step / 2) << "step " << k;
+    }
+    // Frames older than the ring holds are gone.
+    clock.SleepMillis(8000);
+    EXPECT_EQ(bass.GetFFTEndingAt(fft.data(), f0 + 1024), TMyBass::TPastRead::Gone);
+}
+
 TEST_F(SimulatedEngine, ASynthesisReleasesTheStreamItReplaces)
 {
     Start();
