@@ -437,12 +437,12 @@ void TPlotFunction::UpdateReadout(int mx, int my)
     // An axis without range or extent shows nothing: its value is not defined.
     if ((Axis.XMax - Axis.XMin) * pw != 0) {
         const double x = Axis.XMin + static_cast<double>(mx - LeftMargin) / pw * (Axis.XMax - Axis.XMin);
-        ReadoutXLabel->setText(FormatFixedQ(x * Axis.XFactor, 4) + QStringLiteral(" ") + Axis.XPrefix + Axis.XUnit);
+        ReadoutXLabel->setText(FormatDisplayQ(x * Axis.XFactor, 4) + QStringLiteral(" ") + Axis.XPrefix + Axis.XUnit);
         ReadoutXLabel->adjustSize();
     }
     if ((Axis.YMax - Axis.YMin) * ph != 0) {
         const double y = Axis.YMin + static_cast<double>(height() - my - BottomMargin) / ph * (Axis.YMax - Axis.YMin);
-        ReadoutYLabel->setText(FormatFixedQ(y * Axis.YFactor, 4) + QStringLiteral(" ") + Axis.YPrefix + Axis.YUnit);
+        ReadoutYLabel->setText(FormatDisplayQ(y * Axis.YFactor, 4) + QStringLiteral(" ") + Axis.YPrefix + Axis.YUnit);
         ReadoutYLabel->adjustSize();
     }
     ReadoutPanel->resize(std::max({ReadoutXLabel->width(), ReadoutYLabel->width(), 1}), 28);
@@ -462,8 +462,14 @@ void TPlotFunction::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event); // the paint event that follows draws at the new size
 }
 
-void TPlotFunction::enterEvent(QEnterEvent*)
+void TPlotFunction::enterEvent(QEnterEvent* event)
 {
+    // The read-out shows where the mouse entered, not the position of an earlier visit
+    // (or 0, 0 before any).
+    const QPoint pos = event->position().toPoint();
+    LastMouseX = pos.x();
+    LastMouseY = pos.y();
+    UpdateReadout(LastMouseX, LastMouseY);
     if (ReadoutPanel != nullptr) {
         ReadoutPanel->show();
         ReadoutPanel->raise();

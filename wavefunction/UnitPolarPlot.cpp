@@ -227,7 +227,8 @@ void TPolarPlot::SaveAsImage()
     TFileDialogOptions options;
     options.Title = "Save as Graphic";
     options.Filter = "JPEG picture (*.jpg *.jpeg);;Bitmap (*.bmp);;All files (*)";
-    options.DefaultExt = "jpg";
+    // No default extension: a name typed without one is saved as a bitmap under that name.
+    options.DefaultExt.clear();
     QString fileName;
     if (!Dialogs().SaveFileName(options, fileName))
         return;
