@@ -462,18 +462,11 @@ void TPlotFunction::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event); // the paint event that follows draws at the new size
 }
 
-void TPlotFunction::enterEvent(QEnterEvent* event)
+void TPlotFunction::enterEvent(QEnterEvent*)
 {
-    // The read-out shows where the mouse entered, not the position of an earlier visit
-    // (or 0, 0 before any).
-    const QPoint pos = event->position().toPoint();
-    LastMouseX = pos.x();
-    LastMouseY = pos.y();
-    UpdateReadout(LastMouseX, LastMouseY);
-    if (ReadoutPanel != nullptr) {
-        ReadoutPanel->show();
-        ReadoutPanel->raise();
-    }
+    // Nothing to show yet: the toolkit also reports an entry when a window appears under a
+    // resting pointer, with a position the mouse has never had over the chart. The read-out
+    // appears with the first movement over the chart (mouseMoveEvent).
 }
 
 void TPlotFunction::leaveEvent(QEvent*)
@@ -488,6 +481,10 @@ void TPlotFunction::mouseMoveEvent(QMouseEvent* event)
     LastMouseX = pos.x();
     LastMouseY = pos.y();
     UpdateReadout(LastMouseX, LastMouseY);
+    if (ReadoutPanel != nullptr && !ReadoutPanel->isVisible() && rect().contains(pos)) {
+        ReadoutPanel->show();
+        ReadoutPanel->raise();
+    }
 }
 
 void TPlotFunction::mousePressEvent(QMouseEvent* event)

@@ -304,8 +304,8 @@ TEST(PlotFunction, ReadoutClickAndWheel)
     const QPointF local(at);
     QEnterEvent enter(local, local, QPointF(c.mapToGlobal(at)));
     QApplication::sendEvent(&c, &enter);
-    EXPECT_TRUE(c.ReadoutPanel->isVisible());
     sendMouse(&c, QEvent::MouseMove, at, Qt::NoButton);
+    EXPECT_TRUE(c.ReadoutPanel->isVisible());
     EXPECT_EQ(c.LastMouseX, at.x());
     EXPECT_EQ(c.ReadoutXLabel->text(), QString("1.2500 KHz"));
     EXPECT_EQ(c.ReadoutYLabel->text(), QString("0.5000 a.u."));
@@ -777,25 +777,31 @@ TEST(PlotFunction, HugeValuesStayInsideTheChart)
     EXPECT_TRUE(found) << "no line through the middle of the plot area";
 }
 
-TEST(PlotFunction, ReadoutAppearsWhereTheMouseEntered)
+TEST(PlotFunction, ReadoutAppearsOnceTheMouseIsOverTheChart)
 {
     ChartFixture f(600, 400);
     TPlotFunction& c = *f.chart;
     f.setLine(1, {{1000, 0}, {1500, 1}});
     c.Rescale();
     f.setPlotArea(400, 200);
-    EXPECT_FALSE(c.ReadoutPanel->isVisible()); // the mouse has not been over the chart
+    EXPECT_FALSE(c.ReadoutPanel->isVisible());
 
-    // Entering is the first the chart hears of the mouse: the read-out shows that place,
-    // not the chart's top left corner.
+    // An entry alone (the toolkit sends one when a window appears under a resting pointer,
+    // at a position the mouse has not been at) shows nothing: no values of the top left corner.
     const QPoint at(c.LeftMargin + 200, c.TopMargin + 100);
     const QPointF local(at);
     QEnterEvent enter(local, local, QPointF(c.mapToGlobal(at)));
     QApplication::sendEvent(&c, &enter);
+    EXPECT_FALSE(c.ReadoutPanel->isVisible());
+    // The first movement over the chart shows it, at that place.
+    sendMouse(&c, QEvent::MouseMove, at, Qt::NoButton);
     EXPECT_TRUE(c.ReadoutPanel->isVisible());
     EXPECT_EQ(c.ReadoutPanel->pos(), at + QPoint(20, 20));
     EXPECT_EQ(c.ReadoutXLabel->text(), QString("1.2500 KHz"));
     EXPECT_EQ(c.ReadoutYLabel->text(), QString("0.5000 a.u."));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&c, &leave);
+    EXPECT_FALSE(c.ReadoutPanel->isVisible());
 
     // A position that rounds to zero reads without a sign.
     c.Data[1].Y[1] = -1e-9;
