@@ -171,6 +171,25 @@ TEST_F(PolarEps, DegreeSignsAreDegreeGlyphs)
     EXPECT_EQ(shows[0], "48:zero 176:degree");
 }
 
+TEST_F(PolarEps, HugeAmplitudesStayOnThePage)
+{
+    // R * amplitude overflows for amplitudes near the largest doubles; the points must still
+    // lie on the circle of radius R, and Ghostscript must accept the file.
+    plot->Data[1].Style = psFilledCircles;
+    plot->Data[1].Count = 4;
+    for (int j = 1; j <= 4; ++j) {
+        plot->Data[1].X[static_cast<std::size_t>(j)] = 90.0 * (j - 1);
+        plot->Data[1].Y[static_cast<std::size_t>(j)] = 1e307;
+    }
+    plot->Rescale();
+    const auto lines = save("huge.eps");
+    // 400 x 300, size 8: centre (200, 150), R = 120.
+    for (const QByteArray& centre : {QByteArray("200.00000000 270.00000000"), QByteArray("320.00000000 150.00000000"),
+                                     QByteArray("200.00000000 30.00000000"), QByteArray("80.00000000 150.00000000")})
+        EXPECT_EQ(countOf(lines, centre + " 5.00000000 0 360 arc closepath"), 1) << centre.toStdString();
+    render();
+}
+
 TEST_F(PolarEps, GridOffDataSetsAndFontStyles)
 {
     plot->ShowGrid = false;
