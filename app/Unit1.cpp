@@ -63,6 +63,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     resize(1000, 620);
     BuildControls();
     BuildMenus();
+    // 1000 x 620 is the client area below the menu bar, which takes its own height.
+    resize(1000, 620 + menuBar()->sizeHint().height());
     FormCreate();
 }
 

@@ -35,9 +35,15 @@ TPixelMap::TPixelMap(double min, double max, double factor, int extent)
 {
 }
 
-bool TPixelMap::MapExactly(double scaled, int& pixel) const
+bool TPixelMap::MapExactly(double v, double scaled, int& pixel) const
 {
-    const double q = scaled / Denominator;
+    double q = scaled / Denominator;
+    if (std::isinf(q) && std::isfinite(v)) {
+        // The product overflowed for a value near the largest doubles; the quotient may
+        // still be an ordinary pixel, so form it in the wider type.
+        q = static_cast<double>((static_cast<long double>(v) * Factor - static_cast<long double>(MinScaled)) *
+                                Extent / static_cast<long double>(Denominator));
+    }
     if (std::isnan(q))
         return false;
     pixel = roundPixel(q);

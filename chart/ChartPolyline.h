@@ -50,7 +50,7 @@ struct TPixelMap
                 }
             }
         }
-        return MapExactly(scaled, pixel);
+        return MapExactly(v, scaled, pixel);
     }
 
     /// Value of MapMany for a point that has no position.
@@ -63,7 +63,8 @@ struct TPixelMap
     std::size_t MapMany(const double* v, std::size_t n, int* pixels) const;
 
 private:
-    bool MapExactly(double scaled, int& pixel) const;
+    /// `scaled` is (v*Factor - MinScaled) * Extent as Map formed it.
+    bool MapExactly(double v, double scaled, int& pixel) const;
 };
 
 /// Appends to `out` a polyline that paints the same pixels as `points[0..n)` when both are

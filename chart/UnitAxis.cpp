@@ -8,6 +8,7 @@
 #include <QPaintDevice>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -91,6 +92,14 @@ TAxisRange RescaleAxisRange(const std::vector<TAxisValues>& sets, bool usePrefix
     }
     if (hi == lo)
         hi = static_cast<double>(static_cast<long double>(lo) + 1e-18L);
+    if (hi == lo && std::isfinite(lo)) {
+        // All values equal and so large that 1e-18 is lost in the sum: a tenth of the value
+        // on either side gives ordinary ticks and labels, and the curve runs along the middle.
+        const double half = std::fabs(lo) / 10;
+        constexpr double largest = std::numeric_limits<double>::max();
+        lo = std::max(lo - half, -largest);
+        hi = std::min(hi + half, largest);
+    }
     axis.Min = lo;
     axis.Max = hi;
     axis.Step = AxisStep(hi - lo);
@@ -106,7 +115,8 @@ TAxisRange RescaleAxisRange(const std::vector<TAxisValues>& sets, bool usePrefix
 
 QString AxisLabelText(double t, double factor, int decimals)
 {
-    return FormatFixedQ(t * factor, decimals);
+    // Ticks are accumulated sums: one meant to be 0 may lie at -8.5e-14 and must not read "-0".
+    return FormatDisplayQ(t * factor, decimals);
 }
 
 QString AxisCaptionText(const QString& caption, bool usePrefix, const QString& prefix, const QString& unit)
@@ -149,15 +159,37 @@ QColor ColorToQColor(TColor c)
     return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
 }
 
+double AxisOffset(double value, double min, double max, double factor, double extent)
+{
+    const double minScaled = min * factor;
+    const double q = (value * factor - minScaled) * extent / (max * factor - minScaled);
+    if (std::isfinite(q) || !std::isfinite(value) || !std::isfinite(extent))
+        return q;
+    // The product overflowed (values near the largest doubles) although the quotient may
+    // be an ordinary position: the same formula in the wider type.
+    const long double wide = (static_cast<long double>(value) * factor - static_cast<long double>(minScaled)) *
+                             extent / (static_cast<long double>(max) * factor - static_cast<long double>(minScaled));
+    return static_cast<double>(std::clamp<long double>(wide, -std::numeric_limits<double>::max(),
+                                                       std::numeric_limits<double>::max()));
+}
+
+namespace {
+
+std::int32_t pixelOf(double q)
+{
+    if (std::isnan(q))
+        return 0;
+    return static_cast<std::int32_t>(RoundHalfEven(std::clamp(q, -pixelLimit, pixelLimit)));
+}
+
+} // namespace
+
 std::int32_t AxisPixel(double value, double min, double max, std::int32_t extent)
 {
     const double denominator = max - min;
     if (denominator == 0 || !std::isfinite(denominator))
         return Halved(extent);
-    const double q = (value - min) * extent / denominator;
-    if (std::isnan(q))
-        return 0;
-    return static_cast<std::int32_t>(RoundHalfEven(std::clamp(q, -pixelLimit, pixelLimit)));
+    return pixelOf(AxisOffset(value, min, max, 1, extent));
 }
 
 std::int32_t AxisDataPixel(double value, double min, double max, double factor, std::int32_t extent)
@@ -165,10 +197,7 @@ std::int32_t AxisDataPixel(double value, double min, double max, double factor, 
     const double denominator = max * factor - min * factor;
     if (denominator == 0 || !std::isfinite(denominator))
         return Halved(extent);
-    const double q = (value * factor - min * factor) * extent / denominator;
-    if (std::isnan(q))
-        return 0;
-    return static_cast<std::int32_t>(RoundHalfEven(std::clamp(q, -pixelLimit, pixelLimit)));
+    return pixelOf(AxisOffset(value, min, max, factor, extent));
 }
 
 TChartLayout ChartLayout(const TAxis& axis, QPaintDevice* device)
@@ -187,7 +216,23 @@ TChartLayout ChartLayout(const TAxis& axis, QPaintDevice* device)
     layout.BottomMargin = RoundToInt(h * 3.5);
     layout.TopMargin = std::max(layout.Half, 10);
     layout.LeftMargin += 2 * h;
+    if (device != nullptr)
+        FitLayout(layout, device->width(), device->height());
     return layout;
+}
+
+void FitLayout(TChartLayout& layout, std::int32_t width, std::int32_t height)
+{
+    // Labels of huge values, a large font or a small chart can ask for more than the chart
+    // has. The right and top margins are kept as far as they fit; the left and bottom ones
+    // (labels and captions) give way, so the plot area shrinks to nothing but never turns
+    // negative.
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    layout.RightMargin = std::clamp(layout.RightMargin, 0, width);
+    layout.LeftMargin = std::clamp(layout.LeftMargin, 0, width - layout.RightMargin);
+    layout.TopMargin = std::clamp(layout.TopMargin, 0, height);
+    layout.BottomMargin = std::clamp(layout.BottomMargin, 0, height - layout.TopMargin);
 }
 
 std::int32_t ReadableCount(const TData& set)

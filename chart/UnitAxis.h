@@ -36,7 +36,8 @@ struct TAxisValues
 };
 
 /// Steps 1-5 of Rescale for one axis: smallest and largest value of all `sets` (0..1
-/// when they hold no point; a zero range widened by 1e-18), the 1-2-5 step found by
+/// when they hold no point; a zero range widened by 1e-18, and where that sum still equals
+/// the value, by a tenth of its magnitude on either side), the 1-2-5 step found by
 /// repeated multiplication from 1e-18 (the accumulated rounding is kept: 0.1 comes out
 /// as 0.10000000000000006), the SI prefix and factor (none when `usePrefix` is false)
 /// and the label decimals. NaN values are ignored; infinite values give an infinite
@@ -51,7 +52,8 @@ void AxisPrefix(double m, QString& prefix, double& factor);
 /// Step 5 alone: 0 for a labelled step >= 1, else Trunc(ln(1.5 * step * factor) / ln 0.1) + 1.
 std::int32_t AxisDecimals(double step, double factor);
 
-/// Tick label: t * factor in fixed point with `decimals` digits, "." always.
+/// Tick label: t * factor in fixed point with `decimals` digits, "." always; a value that
+/// rounds to zero reads without a sign.
 QString AxisLabelText(double t, double factor, int decimals);
 /// "Frequency [KHz]" with the prefix, "Frequency [Hz]" without.
 QString AxisCaptionText(const QString& caption, bool usePrefix, const QString& prefix, const QString& unit);
@@ -76,6 +78,13 @@ TTickSequence AxisTicks(double min, double max, double step);
 /// 0x00BBGGRR -> QColor(r, g, b).
 QColor ColorToQColor(TColor c);
 
+/// The chart's position formula (value*factor - min*factor) * extent / (max*factor -
+/// min*factor), unrounded, in double as the drawing rule gives it. Where the product
+/// overflows for finite input (values near the largest doubles) the quotient is formed in
+/// long double instead, so data inside the range stays inside the axis. NaN for a value
+/// without a position; a zero denominator is the caller's case.
+double AxisOffset(double value, double min, double max, double factor, double extent);
+
 /// Pixel position of `value` on an axis of `extent` pixels: round((value - min) * extent /
 /// (max - min)), halves to even. A zero or non-finite denominator puts every value in the
 /// middle of the axis; a non-finite result or one beyond +-2^24 is returned as the nearest
@@ -91,8 +100,12 @@ struct TChartLayout
     std::int32_t LeftMargin = 0, RightMargin = 0, TopMargin = 0, BottomMargin = 0;
     std::int32_t TextHeight = 0, Half = 0;
 };
-/// Uses XMin/XMax/YMin/YMax, factors, decimals, Font and AxisWidth of `axis`.
+/// Uses XMin/XMax/YMin/YMax, factors, decimals, Font and AxisWidth of `axis`. With a
+/// device the margins are then fitted to its size (FitLayout).
 TChartLayout ChartLayout(const TAxis& axis, QPaintDevice* device);
+/// Limits the margins to a chart of width x height: no margin below 0, left + right at
+/// most the width and top + bottom at most the height (left and bottom give way first).
+void FitLayout(TChartLayout& layout, std::int32_t width, std::int32_t height);
 
 /// Points of a set that may be read: Count cut to what both X and Y hold (index 0 is not
 /// a point), never below 0. Drawing code must not trust Count alone.

@@ -9,12 +9,23 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr std::size_t flushThreshold = 64 * 1024;
 constexpr int maxTextLength = 255;
-constexpr double maxMagnitude = 1e9;
+/// PostScript reals are single precision: the largest finite one stands for an infinity.
+constexpr double largestPostScriptReal = static_cast<double>(std::numeric_limits<float>::max());
+
+/// Defines the procedure that re-encodes a font to ISO Latin-1 under its own name, so that
+/// the degree sign, the micro sign and every other Latin-1 character of a text has its
+/// glyph. The ASCII half stays as in the standard encoding ("-" is the hyphen).
+const char* const latin1Prolog =
+    "/ReEncodeISOLatin1 { dup findfont dup length 1 add dict begin "
+    "{ 1 index /FID ne { def } { pop pop } ifelse } forall "
+    "/Encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def "
+    "currentdict end definefont pop } bind def";
 
 bool isControl(unsigned char c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
@@ -50,10 +61,8 @@ std::string TEps::Real(double value)
 {
     if (std::isnan(value))
         value = 0;
-    if (value > maxMagnitude)
-        value = maxMagnitude;
-    if (value < -maxMagnitude)
-        value = -maxMagnitude;
+    else if (std::isinf(value))
+        value = value > 0 ? largestPostScriptReal : -largestPostScriptReal;
     return FormatFixed(value, 8);
 }
 
@@ -116,6 +125,8 @@ void TEps::BeginDocument(std::int32_t width, std::int32_t height)
     writeLine(QByteArray("%%CreationDate: ") + commentText(date));
     writeLine(std::string("gsave"));
     writeLine("0 0 " + w + " " + h + " rectclip");
+    writeLine(std::string(latin1Prolog));
+    reencoded_.clear();
 }
 
 void TEps::EndDocument()
@@ -270,6 +281,8 @@ void TEps::SetFont(const QString& name, bool bold, bool italic, double size)
         line += "Bold";
     if (italic)
         line += "Oblique";
+    if (reencoded_.insert(line).second)
+        writeLine(line + " ReEncodeISOLatin1");
     line += " findfont";
     writeLine(line);
     writeLine(Real(size) + " scalefont");
@@ -353,6 +366,13 @@ void TEps::closeFile()
     buffer_.clear();
     OutFile->close();
     OutFile.reset();
+}
+
+double EpsCoordinate(double value)
+{
+    if (std::isnan(value))
+        return value;
+    return std::clamp(value, -maxEpsCoordinate, maxEpsCoordinate);
 }
 
 void DrawEpsMarker(TEps& eps, TPointStyle style, TColor color, double x, double y, double size)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ using TRealPointArray = std::vector<TRealPoint>;
 /// checking whether a file is open (a cancelled save dialog is not an error).
 ///
 /// Output: one statement per line, 8-bit (Latin-1) characters, CR LF line ends, reals with
-/// exactly 8 decimals and "." in every locale.
+/// exactly 8 decimals and "." in every locale. After the seven header lines comes one
+/// prolog line that defines the ISO Latin-1 re-encoding of fonts (SetFont).
 ///
 /// Texts are written as PostScript strings with "(", ")" and "\" escaped (control characters
 /// as octal escapes), cut at 255 characters before escaping; the title comment is kept on one
@@ -85,7 +87,10 @@ public:
     void ClipRect(double x, double y, double w, double h);
     void ResetClip();                                   ///< initclip
     /// /Name[-][Bold][Oblique] findfont, size scalefont, setfont; FontSize = size.
-    /// Characters that would end a PostScript name are left out of `name`.
+    /// Characters that would end a PostScript name are left out of `name`. The first time a
+    /// document selects a font, one line "/Name[-...] ReEncodeISOLatin1" comes before these
+    /// three: the header's prolog re-encodes that font to ISO Latin-1 under its own name, so
+    /// every Latin-1 character of a text (degree sign, micro sign) has its glyph.
     void SetFont(const QString& name, bool bold, bool italic, double size);
     /// Text ending at (x, y) on its baseline.
     void TextRight(const QString& text, double x, double y);
@@ -94,9 +99,12 @@ public:
     /// Text turned by 90 degrees (reading upwards), centred along its length on (x, y).
     void TextVertical(const QString& text, double x, double y);
 
-    /// Text of a real number as written to the file: 8 decimals, "." always, "-" on negative
-    /// values (also -0.00000000). NaN is written as 0 and magnitudes are limited to 1e9, so a
-    /// degenerate chart range still gives a file PostScript can read.
+    /// Text of a real number as written to the file: every finite value exactly, with 8
+    /// decimals, "." always, "-" on negative values (also -0.00000000). A value without a
+    /// number has no exact text: NaN is written as 0.00000000 and an infinity as the largest
+    /// real PostScript holds (single precision, 340282346638528859811704183484516925440 with
+    /// its sign), so the file stays readable. Coordinates are the caller's to keep within
+    /// what PostScript draws (EpsCoordinate).
     static std::string Real(double value);
     /// The string literal for `text` including its parentheses: Latin-1, at most 255
     /// characters, "(", ")" and "\" escaped, control characters as \ooo.
@@ -132,7 +140,14 @@ private:
 
     std::unique_ptr<QFile> OutFile;
     std::string buffer_;
+    std::set<QByteArray> reencoded_; ///< fonts of the open document already re-encoded
 };
+
+/// Coordinates beyond +-1e6 points make Ghostscript refuse a path (limitcheck in arc);
+/// no page comes near them.
+constexpr double maxEpsCoordinate = 1e6;
+/// `value` limited to +-maxEpsCoordinate; NaN stays NaN.
+double EpsCoordinate(double value);
 
 /// The marker of one point for the styles psEmptyCircles (white fill), psFilledCircles and
 /// psSquares (fill `color`), radius / half side `size`, stroked in the current stroke

@@ -2,6 +2,7 @@
 #include "chart/UnitLinestyleDialog.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 TLinestyleDialog* LinestyleDialog = nullptr;
@@ -31,10 +33,9 @@ QPen previewPen(const QColor& color, int width)
 /// one-pixel outline covers exactly x1..x2-1 and y1..y2-1.
 QRect boxOf(int x1, int y1, int x2, int y2) { return QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1); }
 
-QSpinBox* makeUpDown(QWidget* parent, int y, int maximum, int initial)
+QSpinBox* makeUpDown(QWidget* parent, int maximum, int initial)
 {
     auto* spin = new QSpinBox(parent);
-    spin->setGeometry(212, y, 48, 21);
     spin->setRange(1, maximum);
     spin->setValue(initial);
     return spin;
@@ -45,13 +46,11 @@ QSpinBox* makeUpDown(QWidget* parent, int y, int maximum, int initial)
 TLinestyleDialog::TLinestyleDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("Line style");
-    setFixedSize(440, 159);
     QFont dialogFont = font();
     dialogFont.setPointSize(8);
     setFont(dialogFont);
 
     RadioGroup1 = new QGroupBox("Data points", this);
-    RadioGroup1->setGeometry(16, 8, 105, 142);
     auto* radioLayout = new QVBoxLayout(RadioGroup1);
     RadioButtons = new QButtonGroup(this);
     const std::array<const char*, 5> items = {"line", "emty circles", "filled circles", "squares",
@@ -64,31 +63,24 @@ TLinestyleDialog::TLinestyleDialog(QWidget* parent) : QDialog(parent)
     RadioButtons->button(0)->setChecked(true);
 
     Bevel1 = new QFrame(this);
-    Bevel1->setGeometry(127, 11, 156, 109);
     Bevel1->setFrameShape(QFrame::Box);
     Bevel1->setFrameShadow(QFrame::Sunken);
     Bevel2 = new QFrame(this);
-    Bevel2->setGeometry(289, 8, 142, 142);
     Bevel2->setFrameShape(QFrame::Box);
     Bevel2->setFrameShadow(QFrame::Sunken);
 
     Image1 = new QLabel(this);
-    Image1->setGeometry(298, 18, previewSize, previewSize);
 
     Label1 = new QLabel("Line width", this);
-    Label1->move(151, 33);
     Label2 = new QLabel("Point size", this);
-    Label2->move(151, 60);
     Label3 = new QLabel("Axis width", this);
-    Label3->move(151, 87);
-    UpDown1 = makeUpDown(this, 30, 10, 1);
-    UpDown2 = makeUpDown(this, 57, 15, 5);
-    UpDown3 = makeUpDown(this, 84, 10, 1);
+    UpDown1 = makeUpDown(this, 10, 1);
+    UpDown2 = makeUpDown(this, 15, 5);
+    UpDown3 = makeUpDown(this, 10, 1);
 
     Button1 = new QPushButton("OK", this);
-    Button1->setGeometry(127, 126, 75, 25);
     Button2 = new QPushButton("Abbrechen", this);
-    Button2->setGeometry(208, 126, 75, 25);
+    LayoutControls();
 
     // Every change of style or value, by the user or by FormShow, redraws the preview.
     connect(RadioButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
@@ -101,6 +93,70 @@ TLinestyleDialog::TLinestyleDialog(QWidget* parent) : QDialog(parent)
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 
     DrawPreview(); // FormCreate
+}
+
+void TLinestyleDialog::LayoutControls()
+{
+    // The design's places (for its 8 point font) are the minimum; every size grows to what
+    // its text needs, and everything right of or below a grown control moves along.
+    constexpr int gap = 6;
+    const QSize groupHint = RadioGroup1->sizeHint();
+    const int groupWidth = std::max(105, groupHint.width());
+    const int groupHeight = std::max(142, groupHint.height());
+    RadioGroup1->setGeometry(16, 8, groupWidth, groupHeight);
+
+    const int bevelX = 16 + groupWidth + gap;
+    const int labelX = bevelX + 24;
+    int labelWidth = 0;
+    int labelHeight = 0;
+    for (QLabel* label : {Label1, Label2, Label3}) {
+        labelWidth = std::max(labelWidth, label->sizeHint().width());
+        labelHeight = std::max(labelHeight, label->sizeHint().height());
+    }
+    int spinWidth = 48;
+    int spinHeight = 21;
+    for (QSpinBox* spin : {UpDown1, UpDown2, UpDown3}) {
+        spinWidth = std::max(spinWidth, spin->sizeHint().width());
+        spinHeight = std::max(spinHeight, spin->sizeHint().height());
+    }
+    const int spinX = std::max(labelX + 61, labelX + labelWidth + gap);
+    const int rowStep = std::max(27, std::max(spinHeight, labelHeight) + gap);
+    QLabel* labels[] = {Label1, Label2, Label3};
+    QSpinBox* spins[] = {UpDown1, UpDown2, UpDown3};
+    for (int row = 0; row < 3; ++row) {
+        const int y = 30 + row * rowStep;
+        spins[row]->setGeometry(spinX, y, spinWidth, spinHeight);
+        labels[row]->setGeometry(labelX, y + std::max(3, (spinHeight - labelHeight) / 2), labelWidth, labelHeight);
+    }
+    const int rowsBottom = 30 + 2 * rowStep + spinHeight;
+
+    int buttonWidth = 75;
+    int buttonHeight = 25;
+    for (QPushButton* button : {Button1, Button2}) {
+        buttonWidth = std::max(buttonWidth, button->sizeHint().width());
+        buttonHeight = std::max(buttonHeight, button->sizeHint().height());
+    }
+    const int bevelWidth = std::max({156, spinX + spinWidth + 23 - bevelX, 2 * buttonWidth + gap});
+    const int bevelHeight = std::max(109, rowsBottom + 15 - 11);
+    Bevel1->setGeometry(bevelX, 11, bevelWidth, bevelHeight);
+    const int buttonY = std::max(126, 11 + bevelHeight + gap);
+    Button1->setGeometry(bevelX, buttonY, buttonWidth, buttonHeight);
+    Button2->setGeometry(bevelX + buttonWidth + gap, buttonY, buttonWidth, buttonHeight);
+
+    const int previewX = bevelX + bevelWidth + gap;
+    Bevel2->setGeometry(previewX, 8, 142, 142);
+    Image1->setGeometry(previewX + 9, 18, previewSize, previewSize);
+
+    const int width = previewX + 142 + 9;
+    const int height = std::max({159, 8 + groupHeight + 9, buttonY + buttonHeight + 8});
+    setFixedSize(width, height);
+}
+
+void TLinestyleDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange && Button2 != nullptr)
+        LayoutControls();
 }
 
 void TLinestyleDialog::Execute()

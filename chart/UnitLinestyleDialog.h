@@ -72,8 +72,14 @@ public:
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
 
+    /// Places the controls: the design's places and sizes (a 440 x 159 dialog) where the
+    /// texts fit in them, otherwise wider and taller from the texts' own sizes, so that no
+    /// label is cut whatever the font. Runs again when the font changes.
+    void LayoutControls();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 };
 
 extern TLinestyleDialog* LinestyleDialog;

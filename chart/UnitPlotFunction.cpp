@@ -437,12 +437,12 @@ void TPlotFunction::UpdateReadout(int mx, int my)
     // An axis without range or extent shows nothing: its value is not defined.
     if ((Axis.XMax - Axis.XMin) * pw != 0) {
         const double x = Axis.XMin + static_cast<double>(mx - LeftMargin) / pw * (Axis.XMax - Axis.XMin);
-        ReadoutXLabel->setText(FormatFixedQ(x * Axis.XFactor, 4) + QStringLiteral(" ") + Axis.XPrefix + Axis.XUnit);
+        ReadoutXLabel->setText(FormatDisplayQ(x * Axis.XFactor, 4) + QStringLiteral(" ") + Axis.XPrefix + Axis.XUnit);
         ReadoutXLabel->adjustSize();
     }
     if ((Axis.YMax - Axis.YMin) * ph != 0) {
         const double y = Axis.YMin + static_cast<double>(height() - my - BottomMargin) / ph * (Axis.YMax - Axis.YMin);
-        ReadoutYLabel->setText(FormatFixedQ(y * Axis.YFactor, 4) + QStringLiteral(" ") + Axis.YPrefix + Axis.YUnit);
+        ReadoutYLabel->setText(FormatDisplayQ(y * Axis.YFactor, 4) + QStringLiteral(" ") + Axis.YPrefix + Axis.YUnit);
         ReadoutYLabel->adjustSize();
     }
     ReadoutPanel->resize(std::max({ReadoutXLabel->width(), ReadoutYLabel->width(), 1}), 28);
@@ -464,10 +464,9 @@ void TPlotFunction::resizeEvent(QResizeEvent* event)
 
 void TPlotFunction::enterEvent(QEnterEvent*)
 {
-    if (ReadoutPanel != nullptr) {
-        ReadoutPanel->show();
-        ReadoutPanel->raise();
-    }
+    // Nothing to show yet: the toolkit also reports an entry when a window appears under a
+    // resting pointer, with a position the mouse has never had over the chart. The read-out
+    // appears with the first movement over the chart (mouseMoveEvent).
 }
 
 void TPlotFunction::leaveEvent(QEvent*)
@@ -482,6 +481,10 @@ void TPlotFunction::mouseMoveEvent(QMouseEvent* event)
     LastMouseX = pos.x();
     LastMouseY = pos.y();
     UpdateReadout(LastMouseX, LastMouseY);
+    if (ReadoutPanel != nullptr && !ReadoutPanel->isVisible() && rect().contains(pos)) {
+        ReadoutPanel->show();
+        ReadoutPanel->raise();
+    }
 }
 
 void TPlotFunction::mousePressEvent(QMouseEvent* event)

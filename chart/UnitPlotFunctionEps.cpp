@@ -20,13 +20,14 @@ namespace {
 /// without a position (NaN).
 struct TEpsAxisMap
 {
-    double Factor, MinScaled, Extent, Denominator;
+    double Min, Max, Factor, Extent;
     bool Degenerate;
 
     TEpsAxisMap(double min, double max, double factor, double extent)
-        : Factor(factor), MinScaled(min * factor), Extent(extent), Denominator(max * factor - min * factor),
-          Degenerate(Denominator == 0 || !std::isfinite(Denominator))
+        : Min(min), Max(max), Factor(factor), Extent(extent)
     {
+        const double denominator = max * factor - min * factor;
+        Degenerate = denominator == 0 || !std::isfinite(denominator);
     }
     bool Map(double v, double& offset) const
     {
@@ -34,7 +35,7 @@ struct TEpsAxisMap
             offset = Extent / 2;
             return std::isfinite(v);
         }
-        offset = (v * Factor - MinScaled) * Extent / Denominator;
+        offset = EpsCoordinate(AxisOffset(v, Min, Max, Factor, Extent));
         return !std::isnan(offset);
     }
 };
@@ -118,7 +119,7 @@ double tickOffset(double t, double min, double max, double extent)
     const double range = max - min;
     if (range == 0 || !std::isfinite(range))
         return extent / 2;
-    return (t - min) * extent / range;
+    return EpsCoordinate(AxisOffset(t, min, max, 1, extent));
 }
 
 } // namespace

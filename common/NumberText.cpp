@@ -28,6 +28,20 @@ QString FormatFixedQ(double value, int decimals)
     return QString::fromStdString(FormatFixed(value, decimals));
 }
 
+std::string FormatDisplay(double value, int decimals)
+{
+    std::string text = FormatFixed(value, decimals);
+    // "-" followed by nothing but zeros and the point is a value that rounded to zero.
+    if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+QString FormatDisplayQ(double value, int decimals)
+{
+    return QString::fromStdString(FormatDisplay(value, decimals));
+}
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }

@@ -13,6 +13,12 @@
 std::string FormatFixed(double value, int decimals);
 QString FormatFixedQ(double value, int decimals);
 
+/// FormatFixed for texts the user reads on screen (tick labels, read-outs, fields): a
+/// value that rounds to zero shows without a sign ("0.0", never "-0.0"). Files keep
+/// FormatFixed, whose "-0.000" is part of their format.
+std::string FormatDisplay(double value, int decimals);
+QString FormatDisplayQ(double value, int decimals);
+
 /// Reads a number of the form [blanks][+|-]digits[.digits][(e|E)[+|-]digits], at least
 /// one digit in the mantissa (".5" and "5." are numbers). Leading blanks and tabs are
 /// skipped; anything after the number (a trailing blank, a comma) makes it unreadable.

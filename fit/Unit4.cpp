@@ -286,6 +286,7 @@ void TForm4::FormKeyDown(int key)
         peak.Phase = 0;
         peak.Active = false;
         Fit.UpdatePlot();
+        ShowPeakParameters();
     }
     if (HasFocusIn(Chart) && key != Qt::Key_Delete) {
         const int next = (RadioGroup1ItemIndex() + 1) % PeakCount;
@@ -353,10 +354,10 @@ void TForm4::ShowPeakParameters()
 {
     const TPeak& peak = activePeak();
     const double degrees = peak.Phase * 180 / Pi;
-    Label5->setText(FormatFixedQ(peak.Frequency, 3));
-    Label6->setText(FormatFixedQ(peak.Amplitude, 4));
-    Label7->setText(FormatFixedQ(peak.Width, 3));
-    Label8->setText(FormatFixedQ(degrees, 1));
+    Label5->setText(FormatDisplayQ(peak.Frequency, 3));
+    Label6->setText(FormatDisplayQ(peak.Amplitude, 4));
+    Label7->setText(FormatDisplayQ(peak.Width, 3));
+    Label8->setText(FormatDisplayQ(degrees, 1));
     // A position set here is display only: it must not come back as a phase, even
     // while the track bar has the focus (that would round the phase to whole degrees).
     const QSignalBlocker blocker(TrackBar1);
@@ -382,8 +383,8 @@ void TForm4::ReadRange()
 
 void TForm4::ShowRange()
 {
-    Edit1->setText(FormatFixedQ(Fit.RangeMin, 1));
-    Edit2->setText(FormatFixedQ(Fit.RangeMax, 1));
+    Edit1->setText(FormatDisplayQ(Fit.RangeMin, 1));
+    Edit2->setText(FormatDisplayQ(Fit.RangeMax, 1));
 }
 
 void TForm4::Button1Click()

@@ -227,7 +227,8 @@ void TPolarPlot::SaveAsImage()
     TFileDialogOptions options;
     options.Title = "Save as Graphic";
     options.Filter = "JPEG picture (*.jpg *.jpeg);;Bitmap (*.bmp);;All files (*)";
-    options.DefaultExt = "jpg";
+    // No default extension: a name typed without one is saved as a bitmap under that name.
+    options.DefaultExt.clear();
     QString fileName;
     if (!Dialogs().SaveFileName(options, fileName))
         return;
@@ -300,9 +301,12 @@ void TPolarPlot::DrawEps()
         eps.SetPointCount(count);
         for (std::int32_t j = 1; j <= count; ++j) {
             const double theta = curve.X[static_cast<std::size_t>(j)] * pi / 180;
-            const double r = page.R * curve.Y[static_cast<std::size_t>(j)] / MaxAmplitude;
-            const double x = page.Cx + r * std::sin(theta);
-            const double y = page.Cy + r * std::cos(theta);
+            const double amplitude = curve.Y[static_cast<std::size_t>(j)];
+            double r = page.R * amplitude / MaxAmplitude;
+            if (std::isinf(r) && std::isfinite(amplitude))
+                r = page.R * (amplitude / MaxAmplitude); // R * amplitude overflowed
+            const double x = EpsCoordinate(page.Cx + r * std::sin(theta));
+            const double y = EpsCoordinate(page.Cy + r * std::cos(theta));
             eps.Points[static_cast<std::size_t>(j)] = {x, y};
             if (curve.Style == psLine) {
                 if (j == 1)

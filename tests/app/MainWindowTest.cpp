@@ -111,6 +111,13 @@ TEST_F(MainWindowTest, LayoutTextsAndMenus)
               "Info: Manual and Help (disabled), Version");
 }
 
+TEST_F(MainWindowTest, ClientAreaBelowTheMenuBarIs1000x620)
+{
+    QApplication::processEvents();
+    EXPECT_EQ(form->centralWidget()->size(), QSize(1000, 620));
+    EXPECT_EQ(form->centralWidget()->y(), form->menuBar()->height());
+}
+
 TEST_F(MainWindowTest, MeasureStopCaptionCycle)
 {
     SetParameters("100", "2000", "10", "50");

@@ -1,6 +1,9 @@
 // AxisTest.cpp -- axis ranges, 1-2-5 steps, prefixes, decimals, tick sequences, texts
 // and the page-fit rule of printouts; no window involved.
 #include "chart/UnitAxis.h"
+#include "chart/UnitPlotFunction.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -159,16 +162,99 @@ TEST(Axis, TickSequenceEdges)
     EXPECT_LE(s.Ticks.size(), 100u);
 }
 
-TEST(Axis, FlatLargeValuesStayFlat)
+TEST(Axis, ConstantDataGetsARangeWithTicks)
 {
-    // 5 + 1e-18 is 5: the range stays zero. Ticks and pixels must still be defined.
-    const std::vector<double> v = points({5, 5, 5});
-    const TAxisRange a = RescaleAxisRange({{&v, 3}}, true);
-    EXPECT_EQ(a.Min, 5);
-    EXPECT_EQ(a.Max, 5);
-    EXPECT_EQ(AxisTicks(a.Min, a.Max, a.Max - a.Min).Ticks, (std::vector<double>{5}));
-    EXPECT_EQ(AxisPixel(5, a.Min, a.Max, 400), 200);
-    EXPECT_EQ(AxisDataPixel(5, a.Min, a.Max, a.Factor, 401), 200);
+    // 7.475 + 1e-18 is 7.475: the range would stay zero. It is widened around the value,
+    // so there are ordinary ticks and labels and the value maps to the middle.
+    struct Case
+    {
+        double value;
+        bool usePrefix;
+    };
+    for (const Case c : {Case{7.475, false}, Case{5, true}, Case{-300, true}, Case{0.02, true}, Case{1e15, false},
+                         Case{1e50, false}, Case{-1e50, false}}) {
+        SCOPED_TRACE(c.value);
+        const std::vector<double> v = points({c.value, c.value, c.value});
+        const TAxisRange a = RescaleAxisRange({{&v, 3}}, c.usePrefix);
+        EXPECT_LT(a.Min, c.value);
+        EXPECT_GT(a.Max, c.value);
+        EXPECT_EQ(AxisDataPixel(c.value, a.Min, a.Max, a.Factor, 400), 200);
+        if (std::fabs(c.value) > 1e17)
+            continue; // ranges of 1e18 and more meet the step search's bound (the tick limit)
+        const TTickSequence ticks = AxisTicks(a.Min, a.Max, a.Step);
+        EXPECT_FALSE(ticks.LimitReached);
+        EXPECT_GE(ticks.Ticks.size(), 2u);
+        EXPECT_LE(ticks.Ticks.size(), 13u);
+    }
+    // Values from 1e100 on never lower the limit's start value 1e100, so a constant above
+    // it is no zero range; the lowest double cannot grow downwards.
+    const double largest = std::numeric_limits<double>::max();
+    const std::vector<double> top = points({-largest});
+    const TAxisRange t = RescaleAxisRange({{&top, 1}}, false);
+    EXPECT_EQ(t.Min, -largest);
+    EXPECT_EQ(t.Max, -1e100);
+    // 0 keeps the 1e-18 rule: labels 0 and 1 in atto units.
+    const std::vector<double> zero = points({0, 0});
+    const TAxisRange z = RescaleAxisRange({{&zero, 2}}, true);
+    EXPECT_EQ(z.Min, 0);
+    EXPECT_EQ(z.Max, 1e-18);
+    EXPECT_EQ(labels(z), (QStringList{"0", "1"}));
+    // 7.475 everywhere: labels of one decimal around it.
+    const std::vector<double> flat = points({7.475, 7.475});
+    EXPECT_EQ(labels(RescaleAxisRange({{&flat, 2}}, false)),
+              (QStringList{"6.8", "7.0", "7.2", "7.4", "7.6", "7.8", "8.0", "8.2"}));
+}
+
+TEST(Axis, HugeValuesMapInsideTheAxis)
+{
+    // (v - min) * extent overflows for values near the largest doubles; the position must
+    // still be the one the quotient gives.
+    EXPECT_EQ(AxisDataPixel(1.5e306, 1e306, 2e306, 1, 400), 200);
+    EXPECT_EQ(AxisDataPixel(2e306, 1e306, 2e306, 1, 400), 400);
+    EXPECT_EQ(AxisPixel(1.5e306, 1e306, 2e306, 400), 200);
+    EXPECT_EQ(AxisPixel(1.7e308, 0, 1.7e308, 400), 400);
+}
+
+TEST(Axis, LayoutNeverNegative)
+{
+    // Labels of 300 digits are wider than any chart: the plot area shrinks to nothing.
+    TAxis axis;
+    axis.YMin = 1e300;
+    axis.YMax = 2e300;
+    axis.YFactor = 1;
+    axis.YDecimals = 0;
+    QImage device(300, 60, QImage::Format_RGB32);
+    const TChartLayout layout = ChartLayout(axis, &device);
+    EXPECT_GE(layout.LeftMargin, 0);
+    EXPECT_GE(layout.RightMargin, 0);
+    EXPECT_GE(layout.TopMargin, 0);
+    EXPECT_GE(layout.BottomMargin, 0);
+    EXPECT_LE(layout.LeftMargin + layout.RightMargin, 300);
+    EXPECT_LE(layout.TopMargin + layout.BottomMargin, 60);
+    // A chart with room keeps the margins of its labels.
+    QImage wide(4000, 400, QImage::Format_RGB32);
+    axis.YMin = 0;
+    axis.YMax = 1;
+    axis.YDecimals = 1;
+    const TChartLayout normal = ChartLayout(axis, &wide);
+    const TChartLayout unfitted = ChartLayout(axis, nullptr);
+    EXPECT_EQ(normal.LeftMargin, unfitted.LeftMargin);
+    EXPECT_EQ(normal.BottomMargin, unfitted.BottomMargin);
+}
+
+TEST(Axis, LabelsNeverReadMinusZero)
+{
+    // Accumulated ticks: -700..300 puts the tick meant for 0 at about -8.5e-14.
+    const std::vector<double> v = points({-700, 300});
+    const TAxisRange a = RescaleAxisRange({{&v, 2}}, false);
+    const QStringList texts = labels(a);
+    EXPECT_TRUE(texts.contains("0")) << texts.join(' ').toStdString();
+    for (const QString& t : texts)
+        EXPECT_FALSE(t.startsWith("-0")) << t.toStdString();
+    EXPECT_EQ(AxisLabelText(-8.5e-14, 1, 1), QString("0.0"));
+    EXPECT_EQ(AxisLabelText(-0.04, 1, 1), QString("0.0"));
+    EXPECT_EQ(AxisLabelText(-0.05, 1, 1), QString("-0.1")); // halves to even on the digit: -0.05 is below
+    EXPECT_EQ(AxisLabelText(-0.5, 1, 0), QString("0"));
 }
 
 TEST(Axis, PixelMappingRoundsHalfToEven)

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,8 +228,9 @@ TEST(EpsChart, EightPointFontGivesHelvetica12AndTickGeometry)
     f.chart->Rescale();
     const Lines lines = f.Save();
     ASSERT_GE(lines.size(), 10u);
-    EXPECT_EQ(Lines(lines.begin() + 7, lines.begin() + 10),
-              (Lines{"/Helvetica findfont", "12.00000000 scalefont", "setfont"}));
+    EXPECT_EQ(lines[7].rfind("/ReEncodeISOLatin1 {", 0), 0u) << lines[7];
+    EXPECT_EQ(Lines(lines.begin() + 8, lines.begin() + 12),
+              (Lines{"/Helvetica ReEncodeISOLatin1", "/Helvetica findfont", "12.00000000 scalefont", "setfont"}));
     EXPECT_EQ(f.chart->Eps->FontSize, 12.0);
 
     const double l = f.chart->LeftMargin, b = f.chart->BottomMargin;
@@ -278,9 +280,9 @@ TEST(EpsChart, FontStyleSelectsHelveticaVariant)
         f.chart->Axis.Font.setBold(c.bold);
         f.chart->Axis.Font.setItalic(c.italic);
         const Lines lines = f.Save();
-        ASSERT_GE(lines.size(), 9u);
-        EXPECT_EQ(lines[7], c.line);
-        EXPECT_EQ(lines[8], "15.00000000 scalefont");
+        ASSERT_GE(lines.size(), 11u);
+        EXPECT_EQ(lines[9], c.line);
+        EXPECT_EQ(lines[10], "15.00000000 scalefont");
     }
 }
 
@@ -426,6 +428,90 @@ TEST(EpsChart, DegenerateRangeStillGivesReadablePostScript)
     for (const std::string& l : lines)
         EXPECT_EQ(l.find("nan"), std::string::npos) << l;
     EXPECT_EQ(countEnding(lines, "setrgbcolor stroke"), 2u); // the NaN point is left out
+}
+
+TEST(EpsChart, MicroSignOfThePrefixIsTheMuGlyph)
+{
+    ChartFixture f;
+    TData& set = f.Diagonal(1, 5, psLine);
+    for (int j = 1; j <= 5; ++j)
+        set.X[static_cast<std::size_t>(j)] = 1e-5 * j; // 10..50 µHz
+    f.chart->Rescale();
+    ASSERT_EQ(f.chart->Axis.XPrefix, QString::fromUtf8("µ"));
+    f.Save();
+    QStringList shows;
+    QString error;
+    ASSERT_TRUE(ShownGlyphs(f.path, shows, error)) << error.toStdString();
+    int mus = 0;
+    for (const QString& show : shows) {
+        EXPECT_FALSE(show.contains(".notdef")) << show.toStdString();
+        for (const QString& pair : show.split(' '))
+            if (pair.startsWith("181:")) {
+                EXPECT_EQ(pair.toStdString(), "181:mu");
+                ++mus;
+            }
+    }
+    EXPECT_EQ(mus, 1); // Frequency [µHz]
+}
+
+TEST(EpsChart, HugeValuesStayInsideThePage)
+{
+    // Amplitudes near the largest doubles, without prefix (the main window's y axis): labels
+    // of 307 digits, so a page wide enough for them.
+    ChartFixture f(4000, 400);
+    f.chart->Axis.YUsePrefix = false;
+    TData& set = f.Diagonal(1, 5, psFilledCircles);
+    for (int j = 1; j <= 5; ++j)
+        set.Y[static_cast<std::size_t>(j)] = 1e306 * j;
+    f.chart->Rescale();
+    const Lines lines = f.Save(); // the fixture has Ghostscript render it without an error
+    const double l = f.chart->LeftMargin, b = f.chart->BottomMargin;
+    EXPECT_GE(f.chart->LeftMargin, 0);
+    EXPECT_LE(f.chart->LeftMargin + f.chart->RightMargin, 4000);
+    const double pw = 4000.0 - f.chart->LeftMargin - f.chart->RightMargin;
+    ASSERT_GT(pw, 0);
+    const double ph = 400.0 - f.chart->BottomMargin - f.chart->TopMargin;
+    int circles = 0;
+    for (const std::string& line : lines) {
+        if (line.find(" 0 360 arc") == std::string::npos)
+            continue;
+        double x = 0, y = 0, r = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf", &x, &y, &r), 3) << line;
+        EXPECT_GE(x, l - 1e-6);
+        EXPECT_LE(x, l + pw + 1e-6);
+        EXPECT_GE(y, b - 1e-6) << line;
+        EXPECT_LE(y, b + ph + 1e-6) << line;
+        ++circles;
+    }
+    EXPECT_EQ(circles, 5);
+    // The range runs from 1e100 (the lower limit's start value) to 5e306: point j lies j/5 up,
+    // the last one on the top right corner.
+    EXPECT_LT(indexOf(lines, R(l + pw) + " " + R(b + ph) + " " + R(5) + " 0 360 arc closepath"), lines.size());
+    EXPECT_LT(indexOf(lines, R(l) + " " + R(b + ph / 5) + " " + R(5) + " 0 360 arc closepath"), lines.size());
+}
+
+TEST(EpsChart, ConstantDataGetsLabelsWithoutMessage)
+{
+    ChartFixture f;
+    TData& set = f.Diagonal(1, 20, psLine);
+    for (int j = 1; j <= 20; ++j)
+        set.Y[static_cast<std::size_t>(j)] = 7.475;
+    f.chart->Rescale();
+    const Lines lines = f.Save();
+    EXPECT_TRUE(f.dialogs.Script.Messages.empty()) << f.dialogs.Script.Texts().join("; ").toStdString();
+    EXPECT_GE(countEnding(lines, "  ) show"), 2u); // y labels end in two blanks
+    EXPECT_LE(countEnding(lines, "  ) show"), 13u);
+    // The line (the first moveto at the left edge) runs along the middle of the plot area.
+    const double b = f.chart->BottomMargin;
+    const double ph = 400.0 - f.chart->BottomMargin - f.chart->TopMargin;
+    const std::string start = R(f.chart->LeftMargin) + " ";
+    const auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.rfind(start, 0) == 0 && l.size() > 7 && l.substr(l.size() - 7) == " moveto";
+    });
+    ASSERT_NE(it, lines.end());
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(it->c_str(), "%lf %lf", &x, &y), 2);
+    EXPECT_NEAR(y, b + ph / 2, 1e-6);
 }
 
 TEST(EpsChart, RenderedPageMatchesScreenDrawing)

@@ -12,12 +12,20 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Lines = std::vector<std::string>;
+
+/// The line after the header: re-encodes a font to ISO Latin-1 under its own name.
+const std::string prolog =
+    "/ReEncodeISOLatin1 { dup findfont dup length 1 add dict begin "
+    "{ 1 index /FID ne { def } { pop pop } ifelse } forall "
+    "/Encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def "
+    "currentdict end definefont pop } bind def";
 
 /// A writer with a scripted save dialog, a fixed creation date and a scratch folder.
 struct EpsFixture
@@ -69,13 +77,14 @@ struct EpsFixture
         }
         return lines;
     }
-    /// The lines between the 7 header lines and the 3 trailer lines.
+    /// The lines between the 7 header lines with the prolog line and the 3 trailer lines.
     Lines Body() const
     {
         const Lines all = AllLines();
-        if (all.size() < 10)
+        if (all.size() < 11)
             return {"<file too short>"};
-        return Lines(all.begin() + 7, all.end() - 3);
+        EXPECT_EQ(all[7], prolog);
+        return Lines(all.begin() + 8, all.end() - 3);
     }
 };
 
@@ -105,7 +114,8 @@ TEST(EpsWriter, HeaderAndTrailerOf640x480Page)
                                 "%%Title: page 1.eps\r\n"
                                 "%%CreationDate: Monday, January 1, 2024 12:34:56\r\n"
                                 "gsave\r\n"
-                                "0 0 640 480 rectclip\r\n"
+                                "0 0 640 480 rectclip\r\n" +
+                                QByteArray::fromStdString(prolog) + "\r\n"
                                 "grestore\r\n"
                                 "showpage\r\n"
                                 "%%EOF\r\n";
@@ -240,13 +250,30 @@ TEST(EpsWriter, RealNumberText)
         {-0.000000001, "-0.00000000"},
         {123456.123456789, "123456.12345679"},
         {std::nan(""), "0.00000000"},          // a degenerate range must not put "nan" into PostScript
-        {1e300, "1000000000.00000000"},
-        {-HUGE_VAL, "-1000000000.00000000"},
+        // Finite values are written exactly, however large.
+        {1e12, "1000000000000.00000000"},
+        {-2.5e20, "-250000000000000000000.00000000"},
+        {1e23, "99999999999999991611392.00000000"},
+        // Infinities become the largest real PostScript holds.
+        {HUGE_VAL, "340282346638528859811704183484516925440.00000000"},
+        {-HUGE_VAL, "-340282346638528859811704183484516925440.00000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(TEps::Real(c.value), c.text);
     }
+    // The largest double: all 309 digits, then the 8 decimals.
+    const std::string largest = TEps::Real(std::numeric_limits<double>::max());
+    EXPECT_EQ(largest.size(), 309u + 9u);
+    EXPECT_EQ(largest.rfind("17976931348623157", 0), 0u);
+    EXPECT_EQ(largest.substr(309), ".00000000");
+    // An infinity still gives a file Ghostscript reads (the fixture renders it).
+    EpsFixture f;
+    f.Begin(100, 100);
+    f.eps.MoveTo(HUGE_VAL, -HUGE_VAL);
+    f.eps.LineTo(10, 10);
+    f.eps.Stroke();
+    f.eps.EndDocument();
 }
 
 TEST(EpsWriter, StrokeColourFromBgrBytes)
@@ -312,12 +339,66 @@ TEST(EpsWriter, FontSelection)
             eps.SetFont("Helvetica", c.bold, c.italic, 12);
             size = eps.FontSize;
         });
-        EXPECT_EQ(body, (Lines{c.findfont, "12.00000000 scalefont", "setfont"}));
+        const std::string name = std::string(c.findfont).substr(0, std::string(c.findfont).find(' '));
+        EXPECT_EQ(body, (Lines{name + " ReEncodeISOLatin1", c.findfont, "12.00000000 scalefont", "setfont"}));
         EXPECT_EQ(size, 12);
     }
     // A font name cannot carry PostScript of its own.
     const Lines hostile = BodyOf([](TEps& eps) { eps.SetFont("Helv etica) show (x", false, false, 9); });
-    EXPECT_EQ(hostile, (Lines{"/Helveticashowx findfont", "9.00000000 scalefont", "setfont"}));
+    EXPECT_EQ(hostile, (Lines{"/Helveticashowx ReEncodeISOLatin1", "/Helveticashowx findfont", "9.00000000 scalefont",
+                              "setfont"}));
+    // A font is re-encoded once per document.
+    const Lines twice = BodyOf([](TEps& eps) {
+        eps.SetFont("Helvetica", false, false, 9);
+        eps.SetFont("Helvetica", true, false, 9);
+        eps.SetFont("Helvetica", false, false, 10);
+    });
+    EXPECT_EQ(twice, (Lines{"/Helvetica ReEncodeISOLatin1", "/Helvetica findfont", "9.00000000 scalefont", "setfont",
+                            "/Helvetica-Bold ReEncodeISOLatin1", "/Helvetica-Bold findfont", "9.00000000 scalefont",
+                            "setfont", "/Helvetica findfont", "10.00000000 scalefont", "setfont"}));
+}
+
+TEST(EpsWriter, EveryLatin1CharacterHasItsGlyph)
+{
+    // Ghostscript itself tells which glyph each character of a shown text maps to in the
+    // font as the file sets it up.
+    EpsFixture f("glyphs.eps");
+    f.Begin(300, 100);
+    QString latin1;
+    for (int code = 0xA0; code <= 0xFF; ++code)
+        latin1 += QChar(code);
+    for (const bool bold : {false, true}) {
+        f.eps.SetFont("Helvetica", bold, !bold, 10);
+        f.eps.TextCentered(QString::fromUtf8("0° 30° 5 µs -1"), 100, 50);
+        f.eps.TextRight(latin1, 280, 20);
+        f.eps.TextVertical(QString::fromUtf8("Winkel [°]"), 20, 50);
+    }
+    f.eps.EndDocument();
+
+    QStringList shows;
+    QString error;
+    ASSERT_TRUE(ShownGlyphs(f.path, shows, error)) << error.toStdString();
+    ASSERT_EQ(shows.size(), 6);
+    for (const QString& show : shows) {
+        SCOPED_TRACE(show.toStdString());
+        EXPECT_FALSE(show.contains(":.notdef"));
+        for (const QString& pair : show.split(' ')) {
+            if (pair.startsWith("176:")) {
+                EXPECT_EQ(pair.toStdString(), "176:degree");
+            }
+            if (pair.startsWith("181:")) {
+                EXPECT_EQ(pair.toStdString(), "181:mu");
+            }
+            if (pair.startsWith("45:")) {
+                EXPECT_EQ(pair.toStdString(), "45:hyphen"); // the minus of labels keeps its look
+            }
+        }
+    }
+    EXPECT_EQ(shows[0], "48:zero 176:degree 32:space 51:three 48:zero 176:degree 32:space 53:five 32:space "
+                        "181:mu 115:s 32:space 45:hyphen 49:one");
+    EXPECT_TRUE(shows[1].contains("176:degree 177:plusminus"));
+    EXPECT_TRUE(shows[1].contains("228:adieresis"));
+    EXPECT_TRUE(shows[2].contains("176:degree"));
 }
 
 TEST(EpsWriter, TextCommands)
@@ -328,7 +409,7 @@ TEST(EpsWriter, TextCommands)
         eps.TextCentered("Frequency [KHz]", 100, 6);
         eps.TextVertical("Amplitude [a.u.]", 15, 50);
     });
-    const Lines expected = {"/Helvetica findfont", "10.00000000 scalefont", "setfont",
+    const Lines expected = {"/Helvetica ReEncodeISOLatin1", "/Helvetica findfont", "10.00000000 scalefont", "setfont",
                             "40.00000000 -2.50000000 moveto", "(0.5  ) stringwidth", "exch neg exch rmoveto",
                             "(0.5  ) show",
                             "100.00000000 6.00000000 moveto", "(Frequency [KHz]) stringwidth",
@@ -369,7 +450,7 @@ TEST(EpsWriter, TitleStaysOneCommentLine)
     f.Begin(100, 100);
     f.eps.EndDocument();
     const Lines lines = f.AllLines();
-    ASSERT_EQ(lines.size(), 10u);
+    ASSERT_EQ(lines.size(), 11u); // header, prolog, trailer
     EXPECT_EQ(lines[3], "%%Title: evil_quit_.eps");
 }
 

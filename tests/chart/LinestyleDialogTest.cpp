@@ -66,7 +66,9 @@ TEST(LinestyleDialog, LayoutAndTexts)
 {
     TLinestyleDialog d;
     EXPECT_EQ(d.windowTitle(), "Line style");
-    EXPECT_EQ(d.size(), QSize(440, 159));
+    // The design's 440 x 159 for its 8 point font; more where the texts need it.
+    EXPECT_GE(d.width(), 440);
+    EXPECT_GE(d.height(), 159);
     EXPECT_EQ(d.RadioGroup1->title(), "Data points");
     const QStringList expected = {"line", "emty circles", "filled circles", "squares", "filled polygon"};
     for (int i = 0; i < 5; ++i)
@@ -83,8 +85,46 @@ TEST(LinestyleDialog, LayoutAndTexts)
     EXPECT_EQ(d.UpDown1->value(), 1);
     EXPECT_EQ(d.UpDown2->value(), 5);
     EXPECT_EQ(d.UpDown3->value(), 1);
-    EXPECT_EQ(d.Image1->geometry(), QRect(298, 18, 120, 120));
+    EXPECT_EQ(d.Image1->size(), QSize(120, 120));
+    EXPECT_TRUE(d.Bevel2->geometry().contains(d.Image1->geometry()));
     EXPECT_EQ(d.Preview.size(), QSize(120, 120)); // drawn at creation
+}
+
+TEST(LinestyleDialog, ControlsAreSizedFromTheirTexts)
+{
+    // With any font every text fits its control: no radio label is cut, and no control
+    // runs into its neighbour or out of the dialog.
+    for (const int points : {8, 12, 18}) {
+        SCOPED_TRACE(points);
+        TLinestyleDialog d;
+        QFont font("DejaVu Serif");
+        font.setPointSize(points);
+        d.setFont(font);
+        d.show(); // the group's layout places the buttons
+        QApplication::processEvents();
+        const QRect dialog(QPoint(0, 0), d.size());
+        const QRect group = d.RadioGroup1->geometry();
+        EXPECT_TRUE(dialog.contains(group));
+        for (QAbstractButton* button : d.RadioButtons->buttons()) {
+            SCOPED_TRACE(button->text().toStdString());
+            EXPECT_GE(button->width(), button->sizeHint().width());
+            EXPECT_GE(button->height(), button->sizeHint().height());
+            EXPECT_TRUE(QRect(QPoint(0, 0), group.size()).contains(button->geometry()));
+        }
+        for (QWidget* w : std::initializer_list<QWidget*>{d.Label1, d.Label2, d.Label3, d.UpDown1, d.UpDown2, d.UpDown3,
+                                                          d.Button1, d.Button2}) {
+            EXPECT_GE(w->width(), w->sizeHint().width());
+            EXPECT_GE(w->height(), w->sizeHint().height());
+            EXPECT_TRUE(dialog.contains(w->geometry()));
+            EXPECT_FALSE(w->geometry().intersects(group));
+            EXPECT_FALSE(w->geometry().intersects(d.Bevel2->geometry()));
+        }
+        EXPECT_FALSE(d.Label1->geometry().intersects(d.UpDown1->geometry()));
+        EXPECT_FALSE(d.Button1->geometry().intersects(d.Button2->geometry()));
+        EXPECT_TRUE(dialog.contains(d.Bevel2->geometry()));
+        EXPECT_EQ(d.Image1->size(), QSize(120, 120));
+        d.hide();
+    }
 }
 
 TEST(LinestyleDialog, CancelAndUnchangedOkReturnTheValuesPassedIn)

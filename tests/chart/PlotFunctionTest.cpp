@@ -304,8 +304,8 @@ TEST(PlotFunction, ReadoutClickAndWheel)
     const QPointF local(at);
     QEnterEvent enter(local, local, QPointF(c.mapToGlobal(at)));
     QApplication::sendEvent(&c, &enter);
-    EXPECT_TRUE(c.ReadoutPanel->isVisible());
     sendMouse(&c, QEvent::MouseMove, at, Qt::NoButton);
+    EXPECT_TRUE(c.ReadoutPanel->isVisible());
     EXPECT_EQ(c.LastMouseX, at.x());
     EXPECT_EQ(c.ReadoutXLabel->text(), QString("1.2500 KHz"));
     EXPECT_EQ(c.ReadoutYLabel->text(), QString("0.5000 a.u."));
@@ -718,4 +718,95 @@ TEST(PlotFunction, WholePictureMatchesPlainDrawing)
             EXPECT_EQ(firstPictureDifference(c.Bitmap, plainChartPicture(c)), "");
         }
     }
+}
+
+TEST(PlotFunction, ConstantSpectrumDrawsLabelsWithoutMessage)
+{
+    // A loopback through a monitor: 7.475 everywhere.
+    TScopedScriptedDialogs dialogs;
+    ChartFixture f(600, 400);
+    TPlotFunction& c = *f.chart;
+    c.Axis.YUsePrefix = false;
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < 50; ++i)
+        points.emplace_back(100 + 10 * i, 7.475);
+    f.setLine(1, points);
+    c.Rescale();
+    c.Paint();
+    EXPECT_TRUE(dialogs.Script.Messages.empty()) << dialogs.Script.Texts().join("; ").toStdString();
+    // The line lies inside the frame, halfway up.
+    const int y = c.TopMargin + f.ph() - f.ph() / 2;
+    EXPECT_EQ(f.at(c.LeftMargin + f.pw() / 2, y), red);
+    // The left margin holds labels of one decimal, no wider than those of 8.2.
+    const QFontMetrics metrics(c.Axis.Font, &c.Bitmap);
+    EXPECT_LE(c.LeftMargin, metrics.horizontalAdvance("8.2    ") + c.Axis.AxisWidth + 2 * metrics.height());
+    EXPECT_EQ(c.Axis.YDecimals, 1);
+}
+
+TEST(PlotFunction, HugeValuesStayInsideTheChart)
+{
+    TScopedScriptedDialogs dialogs;
+    ChartFixture f(600, 400);
+    TPlotFunction& c = *f.chart;
+    c.Axis.YUsePrefix = false;
+    // Amplitudes near the largest doubles: the line from bottom left to top right.
+    f.setLine(1, {{0, 1e306}, {10, 2e306}});
+    c.Rescale();
+    c.Paint();
+    ASSERT_GE(f.pw(), 0);
+    ASSERT_GE(f.ph(), 0);
+    EXPECT_GE(c.LeftMargin, 0);
+    // Labels of 307 digits are wider than the chart; the layout gives way instead of going negative.
+    EXPECT_LE(c.LeftMargin + c.RightMargin, c.width());
+    EXPECT_LE(c.TopMargin + c.BottomMargin, c.height());
+
+    // With room for the labels the line is where the quotient puts it. The range starts at
+    // 1e100 (the lower limit's start value), so the middle point at 1.5e306 lies 3/4 up.
+    f.setLine(1, {{0, 1e306}, {10, 1.5e306}, {20, 2e306}});
+    c.Axis.YUsePrefix = true; // "T" prefix: labels of 295 digits; still too wide
+    c.Rescale();
+    c.Paint();
+    EXPECT_GE(f.pw(), 0);
+    f.host->resize(6000, 400);
+    c.Paint();
+    ASSERT_GT(f.pw(), 0);
+    const int bottom = c.height() - c.BottomMargin;
+    bool found = false;
+    for (int dy = -2; dy <= 2; ++dy)
+        found = found || f.at(c.LeftMargin + f.pw() / 2, bottom - f.ph() * 3 / 4 + dy) == red;
+    EXPECT_TRUE(found) << "no line through the middle of the plot area";
+}
+
+TEST(PlotFunction, ReadoutAppearsOnceTheMouseIsOverTheChart)
+{
+    ChartFixture f(600, 400);
+    TPlotFunction& c = *f.chart;
+    f.setLine(1, {{1000, 0}, {1500, 1}});
+    c.Rescale();
+    f.setPlotArea(400, 200);
+    EXPECT_FALSE(c.ReadoutPanel->isVisible());
+
+    // An entry alone (the toolkit sends one when a window appears under a resting pointer,
+    // at a position the mouse has not been at) shows nothing: no values of the top left corner.
+    const QPoint at(c.LeftMargin + 200, c.TopMargin + 100);
+    const QPointF local(at);
+    QEnterEvent enter(local, local, QPointF(c.mapToGlobal(at)));
+    QApplication::sendEvent(&c, &enter);
+    EXPECT_FALSE(c.ReadoutPanel->isVisible());
+    // The first movement over the chart shows it, at that place.
+    sendMouse(&c, QEvent::MouseMove, at, Qt::NoButton);
+    EXPECT_TRUE(c.ReadoutPanel->isVisible());
+    EXPECT_EQ(c.ReadoutPanel->pos(), at + QPoint(20, 20));
+    EXPECT_EQ(c.ReadoutXLabel->text(), QString("1.2500 KHz"));
+    EXPECT_EQ(c.ReadoutYLabel->text(), QString("0.5000 a.u."));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&c, &leave);
+    EXPECT_FALSE(c.ReadoutPanel->isVisible());
+
+    // A position that rounds to zero reads without a sign.
+    c.Data[1].Y[1] = -1e-9;
+    c.Rescale();
+    c.Paint();
+    sendMouse(&c, QEvent::MouseMove, QPoint(c.LeftMargin, c.height() - c.BottomMargin), Qt::NoButton);
+    EXPECT_EQ(c.ReadoutYLabel->text(), QString("0.0000 a.u.")); // -1e-9
 }

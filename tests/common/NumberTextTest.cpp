@@ -62,3 +62,25 @@ TEST(NumberText, RoundingHalvesToEven)
     EXPECT_EQ(Halved(7), 3);
     EXPECT_EQ(Halved(-7), -3);
 }
+
+TEST(NumberText, DisplayTextDropsTheSignOfARoundedZero)
+{
+    struct Case
+    {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-8.5e-14, 1, "0.0"}, {-0.04, 1, "0.0"}, {-0.05000001, 1, "-0.1"}, {-0.4, 0, "0"}, {-0.5, 0, "0"},
+        {-0.0, 3, "0.000"}, {-1e-9, 4, "0.0000"}, {-0.00005001, 4, "-0.0001"}, {-3.25, 2, "-3.25"},
+        {0.0, 2, "0.00"}, {12.5, 0, "12"}, {-100, 0, "-100"}, {-1e-300, 0, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormatDisplay(c.value, c.decimals), c.text);
+        EXPECT_EQ(FormatDisplayQ(c.value, c.decimals), QString(c.text));
+    }
+    // Files keep the sign.
+    EXPECT_EQ(FormatFixed(-1e-9, 4), "-0.0000");
+}

@@ -154,6 +154,39 @@ TEST_F(Form4Fixture, DeleteClearsPeakUnlessAnEditHasTheFocus)
     EXPECT_EQ(form->Chart->Data[3].Y[6], 0.0);
 }
 
+TEST_F(Form4Fixture, DeleteShowsTheClearedPeak)
+{
+    click(1000, 0.75);
+    focus(form->TrackBar1);
+    form->TrackBar1->setValue(90);
+    EXPECT_EQ(form->Label6->text(), "0.7500");
+    EXPECT_EQ(form->Label8->text(), "90.0");
+    focus(form->Chart);
+    QTest::keyClick(form->Chart, Qt::Key_Delete);
+    EXPECT_EQ(form->Label5->text(), "1000.000"); // frequency and width stay
+    EXPECT_EQ(form->Label6->text(), "0.0000");
+    EXPECT_EQ(form->Label7->text(), "20.000");
+    EXPECT_EQ(form->Label8->text(), "0.0");
+    EXPECT_EQ(form->TrackBar1->value(), 0);
+}
+
+TEST_F(Form4Fixture, FieldsShowNoMinusZero)
+{
+    click(-1e-9, -1e-9);
+    EXPECT_EQ(form->Label5->text(), "0.000");
+    EXPECT_EQ(form->Label6->text(), "0.0000");
+    Fit.Peaks[1].Phase = -1e-6;
+    form->ShowPeakParameters();
+    EXPECT_EQ(form->Label8->text(), "0.0");
+    Fit.RangeMin = -0.01;
+    Fit.RangeMax = 5;
+    form->ShowRange();
+    EXPECT_EQ(form->Edit1->text(), "0.0");
+    // Real negatives keep their sign.
+    click(1000, -0.5);
+    EXPECT_EQ(form->Label6->text(), "-0.5000");
+}
+
 TEST_F(Form4Fixture, KeysInTheChartCycleThePeaks)
 {
     form->SetRadioGroup1ItemIndex(6);

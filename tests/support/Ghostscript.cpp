@@ -55,3 +55,49 @@ bool RenderEps(const QString& epsPath, QImage& image, QString& error)
     image = page.convertToFormat(QImage::Format_RGB32);
     return true;
 }
+
+bool ShownGlyphs(const QString& epsPath, QStringList& shows, QString& error)
+{
+    shows.clear();
+    error.clear();
+    if (!QFileInfo(epsPath).isFile()) {
+        error = QString("No such EPS file: %1").arg(epsPath);
+        return false;
+    }
+    // Each show prints a marker line, then one "code glyph" line per character.
+    const QString redefinition =
+        "/show { (@SHOW\\n) print currentfont /Encoding get exch "
+        "{ 2 copy get exch =only ( ) print =only (\\n) print } forall pop } bind def";
+    QProcess gs;
+    gs.start("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNODISPLAY", "-c", redefinition, "-f", epsPath});
+    if (!gs.waitForStarted(10000)) {
+        error = "Ghostscript (gs) could not be started: " + gs.errorString();
+        return false;
+    }
+    if (!gs.waitForFinished(60000)) {
+        gs.kill();
+        gs.waitForFinished(5000);
+        error = "Ghostscript did not finish within 60 s";
+        return false;
+    }
+    const QString output = QString::fromLatin1(gs.readAllStandardOutput());
+    const QString messages = QString::fromLocal8Bit(gs.readAllStandardError()).trimmed();
+    if (gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0 || output.contains("Error")) {
+        error = QString("Ghostscript failed (exit code %1): %2 %3").arg(gs.exitCode()).arg(messages, output);
+        return false;
+    }
+    for (const QString& line : output.split('\n', Qt::SkipEmptyParts)) {
+        if (line == "@SHOW") {
+            shows << QString();
+            continue;
+        }
+        const QStringList parts = line.split(' ');
+        if (shows.isEmpty() || parts.size() != 2)
+            continue; // a message of Ghostscript's own (font substitution)
+        QString& entry = shows.last();
+        if (!entry.isEmpty())
+            entry += ' ';
+        entry += parts[0] + ':' + parts[1];
+    }
+    return true;
+}

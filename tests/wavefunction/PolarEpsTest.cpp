@@ -105,6 +105,9 @@ TEST_F(PolarEps, WorkedExample)
         "%%CreationDate: Monday, 1 January 2024 12:00:00",
         "gsave",
         "0 0 400 300 rectclip",
+        "/ReEncodeISOLatin1 { dup findfont dup length 1 add dict begin { 1 index /FID ne { def } { pop pop } ifelse } "
+        "forall /Encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def currentdict end definefont pop } bind def",
+        "/Helvetica ReEncodeISOLatin1",
         "/Helvetica findfont",
         "12.00000000 scalefont",
         "setfont",
@@ -152,6 +155,41 @@ TEST_F(PolarEps, WorkedExample)
     render();
 }
 
+TEST_F(PolarEps, DegreeSignsAreDegreeGlyphs)
+{
+    save("degrees.eps");
+    QStringList shows;
+    QString error;
+    ASSERT_TRUE(ShownGlyphs(path, shows, error)) << error.toStdString();
+    ASSERT_EQ(shows.size(), 12); // the spoke labels 0°..330°
+    for (const QString& show : shows) {
+        SCOPED_TRACE(show.toStdString());
+        EXPECT_TRUE(show.endsWith(" 176:degree"));
+        EXPECT_EQ(show.count("176:"), 1);
+        EXPECT_FALSE(show.contains(".notdef"));
+    }
+    EXPECT_EQ(shows[0], "48:zero 176:degree");
+}
+
+TEST_F(PolarEps, HugeAmplitudesStayOnThePage)
+{
+    // R * amplitude overflows for amplitudes near the largest doubles; the points must still
+    // lie on the circle of radius R, and Ghostscript must accept the file.
+    plot->Data[1].Style = psFilledCircles;
+    plot->Data[1].Count = 4;
+    for (int j = 1; j <= 4; ++j) {
+        plot->Data[1].X[static_cast<std::size_t>(j)] = 90.0 * (j - 1);
+        plot->Data[1].Y[static_cast<std::size_t>(j)] = 1e307;
+    }
+    plot->Rescale();
+    const auto lines = save("huge.eps");
+    // 400 x 300, size 8: centre (200, 150), R = 120.
+    for (const QByteArray& centre : {QByteArray("200.00000000 270.00000000"), QByteArray("320.00000000 150.00000000"),
+                                     QByteArray("200.00000000 30.00000000"), QByteArray("80.00000000 150.00000000")})
+        EXPECT_EQ(countOf(lines, centre + " 5.00000000 0 360 arc closepath"), 1) << centre.toStdString();
+    render();
+}
+
 TEST_F(PolarEps, GridOffDataSetsAndFontStyles)
 {
     plot->ShowGrid = false;
@@ -175,7 +213,7 @@ TEST_F(PolarEps, GridOffDataSetsAndFontStyles)
     plot->Data[2].Y[1] = 2;
     plot->Rescale();
     const auto lines = save("styles.eps");
-    EXPECT_EQ(lines[7], "/Helvetica-BoldOblique findfont");
+    EXPECT_EQ(lines[9], "/Helvetica-BoldOblique findfont");
     EXPECT_EQ(countOf(lines, "(0\xB0) show"), 0);
     // Font, background, set 1 as one path and one stroke, set 2 as one circle.
     const int start = lines.indexOf("1.00000000 1.00000000 1.00000000 setrgbcolor stroke");
@@ -220,8 +258,9 @@ TEST_F(PolarEps, TinyControlPutsEverythingAtTheCentre)
     plot->Data[1].Y[1] = 3;
     plot->Rescale();
     const auto lines = save("tiny.eps");
-    // R = 0: spokes of length 0, labels 0.75 of the label extents from the centre.
-    EXPECT_EQ(lines.mid(23, 4), QList<QByteArray>({"20.00000000 15.00000000 moveto", "20.00000000 15.00000000 lineto",
+    // R = 0: spokes of length 0, labels 0.75 of the label extents from the centre (the lines
+    // after the header, the prolog and the font selection).
+    EXPECT_EQ(lines.mid(25, 4), QList<QByteArray>({"20.00000000 15.00000000 moveto", "20.00000000 15.00000000 lineto",
                                                   "stroke", "20.00000000 26.00000000 moveto"}));
     EXPECT_EQ(countOf(lines, "15.00000000 10.00000000 moveto"), 1); // square corner at the centre
     render();

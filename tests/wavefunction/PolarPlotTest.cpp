@@ -489,6 +489,12 @@ TEST(PolarPlot, SaveAsImageChoosesJpegOnlyForExactJpgNames)
             EXPECT_EQ(back.pixel(160, 120) & 0xFFFFFF, 0xFF0000u);
         }
     }
+    // The dialog adds no extension of its own: "e" above is what a user typing "e" gets,
+    // a bitmap under that very name.
+    ASSERT_FALSE(dialogs.Script.FileDialogs.empty());
+    for (const TFileDialogOptions& options : dialogs.Script.FileDialogs)
+        EXPECT_EQ(options.DefaultExt, QString());
+    EXPECT_FALSE(QFile::exists(dir.filePath("e.jpg")));
     // Cancelled: no file, no message.
     plot.SaveAsImage();
     EXPECT_TRUE(dialogs.Script.Messages.empty());
