@@ -2,16 +2,16 @@
 #include "app/Unit1.h"
 
 #include "app/Unit6.h"
-#include "audio/Unit2.h"
-#include "audio/Unit3.h"
-#include "audio/Unit7.h"
+#include "measure/ui/Unit2.h"
+#include "measure/ui/Unit3.h"
+#include "audio/ui/Unit7.h"
 #include "audio/UnitMyBass.h"
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
 #include "measure/UnitSpectrum.h"
-#include "fit/Unit4.h"
-#include "wavefunction/Unit5.h"
+#include "fit/ui/Unit4.h"
+#include "wavefunction/ui/Unit5.h"
 #include "wavefunction/UnitWaveFunction.h"
 
 #include <QAction>

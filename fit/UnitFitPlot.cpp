@@ -2,7 +2,7 @@
 // apart so that programs using only the fit logic do not pull in the chart.
 #include "fit/UnitFit.h"
 
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 
 #include <algorithm>
 #include <cmath>

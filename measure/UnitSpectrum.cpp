@@ -3,7 +3,7 @@
 #include "measure/UnitSpectrum.h"
 
 #include "audio/UnitMyBass.h"
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 #include "common/NumberText.h"
 #include "common/UnitClock.h"
 #include "common/UnitDialogs.h"

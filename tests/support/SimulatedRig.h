@@ -6,7 +6,7 @@
 
 #include "audio/UnitMyBass.h"
 #include "audio/UnitSimulatedAudio.h"
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 #include "common/UnitClock.h"
 #include "measure/UnitSpectrum.h"
 

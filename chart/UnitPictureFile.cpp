@@ -1,5 +1,5 @@
 // UnitPictureFile.cpp -- picture files of the polar chart.
-#include "wavefunction/UnitPictureFile.h"
+#include "chart/UnitPictureFile.h"
 
 #include "chart/UnitJpeg.h"
 

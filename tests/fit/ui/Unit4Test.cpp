@@ -1,8 +1,8 @@
 // Unit4Test.cpp -- the Fit window's wiring: peak placing, width, phase, keys, the fit
 // loop with its messages and Stop, the hand-over of a spectrum, the save dialogs.
-#include "fit/Unit4.h"
+#include "fit/ui/Unit4.h"
 
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 #include "common/UnitDialogs.h"
 #include "fit/UnitFit.h"
 

@@ -1,5 +1,5 @@
 // UnitLinestyleDialog.cpp -- TLinestyleDialog: the "Line style" dialog and its preview.
-#include "chart/UnitLinestyleDialog.h"
+#include "chart/ui/UnitLinestyleDialog.h"
 
 #include <QButtonGroup>
 #include <QFrame>

@@ -1,13 +1,13 @@
 // UnitPlotFunction.cpp -- TPlotFunction: model, drawing into the bitmap, mouse, context
 // menu, colour/line style/font commands, picture export and printing. The EPS output
 // lives in UnitPlotFunctionEps.cpp.
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 
 #include "chart/ChartPolyline.h"
 #include "chart/UnitAxis.h"
 #include "chart/UnitEPS.h"
 #include "chart/UnitJpeg.h"
-#include "chart/UnitPrinter.h"
+#include "chart/ui/UnitPrinter.h"
 #include "chart/UnitSetStyle.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"

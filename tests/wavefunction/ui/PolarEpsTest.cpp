@@ -3,9 +3,9 @@
 // layout (and, scaled by the radius, the screen drawing) puts them.
 #include "chart/UnitEPS.h"
 #include "common/UnitDialogs.h"
-#include "../support/Ghostscript.h"
-#include "../support/ImageProbe.h"
-#include "wavefunction/UnitPolarPlot.h"
+#include "../../support/Ghostscript.h"
+#include "../../support/ImageProbe.h"
+#include "wavefunction/ui/UnitPolarPlot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Unit2.cpp -- TForm2: the Live Image window: the newest 1024 input frames as a time trace.
-#include "audio/Unit2.h"
+#include "measure/ui/Unit2.h"
 
 #include "measure/UnitSpectrum.h"
 

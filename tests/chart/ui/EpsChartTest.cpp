@@ -1,9 +1,9 @@
 // EpsChartTest.cpp -- TPlotFunction::SaveAsEps / DrawEps: page size and layout, font, tick
 // and label placement, the data set commands, the tick limit message, and the rendered page
 // compared with the screen drawing.
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 
-#include "../support/Ghostscript.h"
+#include "../../support/Ghostscript.h"
 #include "chart/UnitEPS.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"

@@ -1,7 +1,7 @@
 // UnitLiveView.cpp -- TLiveViewWindow: what the two live views (Unit2, Unit3) share.
-#include "audio/UnitLiveView.h"
+#include "measure/ui/UnitLiveView.h"
 
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 #include "measure/UnitSpectrum.h"
 
 #include <QTimer>

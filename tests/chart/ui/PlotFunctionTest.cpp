@@ -3,7 +3,7 @@
 // commands through the dialogs seam, picture files, printing, tick-limit messages and
 // degenerate data.
 #include "chart/UnitAxis.h"
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 #include "common/UnitDialogs.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // UnitPolarPlot.cpp -- drawing, read-out, context menu and exports of the polar chart.
-#include "wavefunction/UnitPolarPlot.h"
+#include "wavefunction/ui/UnitPolarPlot.h"
 
 
 #include "chart/UnitAxis.h"
 #include "chart/UnitEPS.h"
-#include "chart/UnitPrinter.h"
+#include "chart/ui/UnitPrinter.h"
 #include "chart/UnitSetStyle.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
-#include "wavefunction/UnitPictureFile.h"
+#include "chart/UnitPictureFile.h"
 
 #include <QContextMenuEvent>
 #include <QFontInfo>

@@ -1,6 +1,6 @@
 // Unit4Spectrum.cpp -- TForm4::OpenWithActiveSpectrum, the one place where the Fit window
 // meets the spectrum slots (kept apart so the window builds without the measurement layer).
-#include "fit/Unit4.h"
+#include "fit/ui/Unit4.h"
 
 #include "measure/UnitSpectrum.h"
 

@@ -1,7 +1,7 @@
 // Unit4.cpp -- TForm4: the Fit window.
-#include "fit/Unit4.h"
+#include "fit/ui/Unit4.h"
 
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
 #include "fit/UnitFit.h"

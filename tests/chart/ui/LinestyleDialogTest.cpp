@@ -1,6 +1,6 @@
 // LinestyleDialogTest.cpp -- TLinestyleDialog: values in and out through Execute (driven on
 // the visible modal dialog by a timer), clamping, and the preview's pixels.
-#include "chart/UnitLinestyleDialog.h"
+#include "chart/ui/UnitLinestyleDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

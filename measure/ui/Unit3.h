@@ -1,7 +1,7 @@
 // Unit3.h -- TForm3: the Live FFT window: the FFT of the newest 1024 input samples.
 #pragma once
 
-#include "audio/UnitLiveView.h"
+#include "measure/ui/UnitLiveView.h"
 
 /// Fills Spectrum.LiveFftChart through Spectrum.ShowLiveFft.
 class TForm3 : public TLiveViewWindow

@@ -1,10 +1,10 @@
 // PolarPlotTest.cpp -- the polar chart: scale, geometry and read-out, what Paint puts into
 // the bitmap, the context menu and its dialogs, picture files and printing.
-#include "../support/ImageProbe.h"
+#include "../../support/ImageProbe.h"
 #include "chart/UnitAxis.h"
 #include "common/UnitDialogs.h"
-#include "wavefunction/UnitPictureFile.h"
-#include "wavefunction/UnitPolarPlot.h"
+#include "chart/UnitPictureFile.h"
+#include "wavefunction/ui/UnitPolarPlot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Unit7.cpp -- TForm7: the Configure Soundcard window. It keeps no state: every value is
 // read back from MyBass at each refresh. None of its actions looks at MyBass.Ready.
-#include "audio/Unit7.h"
+#include "audio/ui/Unit7.h"
 
 #include "audio/UnitMyBass.h"
 #include "common/NumberText.h"

@@ -1,5 +1,5 @@
 // UnitPrinter.cpp -- the shared printer object.
-#include "chart/UnitPrinter.h"
+#include "chart/ui/UnitPrinter.h"
 
 #include <QPrinter>
 

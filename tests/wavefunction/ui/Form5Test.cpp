@@ -3,8 +3,8 @@
 // and modal showing. Without audio every measurement stores 0, which is all the wiring needs.
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
-#include "wavefunction/Unit5.h"
-#include "wavefunction/UnitPolarPlot.h"
+#include "wavefunction/ui/Unit5.h"
+#include "wavefunction/ui/UnitPolarPlot.h"
 #include "wavefunction/UnitWaveFunction.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // its EPS writer. Same layout as the screen drawing (margins measured in the chart font on the
 // screen bitmap, one pixel = one point), but real coordinates with y upwards, data clipped to
 // the plot area instead of painted over, and Helvetica at 1.5 x the chart font's size.
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 
 #include "chart/UnitAxis.h"
 #include "chart/UnitEPS.h"

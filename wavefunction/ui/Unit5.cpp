@@ -1,9 +1,9 @@
 // Unit5.cpp -- TForm5: the Measure Wave Function window.
-#include "wavefunction/Unit5.h"
+#include "wavefunction/ui/Unit5.h"
 
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
-#include "wavefunction/UnitPolarPlot.h"
+#include "wavefunction/ui/UnitPolarPlot.h"
 #include "wavefunction/UnitWaveFunction.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
 // Unit3.cpp -- TForm3: the Live FFT window: the FFT of the newest 1024 input samples.
-#include "audio/Unit3.h"
+#include "measure/ui/Unit3.h"
 
 #include "measure/UnitSpectrum.h"
 

@@ -1,7 +1,7 @@
 // Unit2.h -- TForm2: the Live Image window: the newest 1024 input frames as a time trace.
 #pragma once
 
-#include "audio/UnitLiveView.h"
+#include "measure/ui/UnitLiveView.h"
 
 /// Fills Spectrum.LiveSignalChart through Spectrum.ShowLiveSignal.
 class TForm2 : public TLiveViewWindow
