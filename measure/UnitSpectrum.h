@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-class TPlotFunction;
+class TChartModel;
 
 /// Capacity of each slot's X and Y arrays (indices 0..100000; index 0 unused).
 constexpr std::int32_t SpectrumSlotCapacity = 100001;
@@ -54,9 +54,9 @@ public:
     std::uint8_t ToneState = 1;
 
     // Charts filled by this object; not owned. Any of them may be null (nothing is drawn).
-    TPlotFunction* MainChart = nullptr;
-    TPlotFunction* LiveSignalChart = nullptr;
-    TPlotFunction* LiveFftChart = nullptr;
+    TChartModel* MainChart = nullptr;
+    TChartModel* LiveSignalChart = nullptr;
+    TChartModel* LiveFftChart = nullptr;
 
     /// Initial values, empty slots of full capacity, and MyBass.SampleRate = 44100.
     /// Does not start audio (the main window calls MyBass.StartAudio).

@@ -1,9 +1,10 @@
-// UnitPlotFunction.h -- TPlotFunction: the Cartesian chart control. Four data sets, one
-// pair of axes derived from the data by Rescale, drawn into an off-screen bitmap that the
-// screen, pictures and printouts share; EPS output through its own writer.
+// UnitPlotFunction.h -- TPlotFunction: the Cartesian chart control: the chart model (four
+// data sets, one pair of axes derived from the data by Rescale) on a widget, drawn into an
+// off-screen bitmap that the screen, pictures and printouts share; EPS output through its
+// own writer.
 #pragma once
 
-#include "common/UnitDataType.h"
+#include "chart/UnitChartModel.h"
 
 #include <QFont>
 #include <QImage>
@@ -24,32 +25,7 @@ class QPainter;
 class TEps;
 struct TLineBuffers;
 
-/// Both axes, the chart font and the frame width. Ranges, steps, prefixes, factors and
-/// decimals are written only by Rescale (and a zero step is replaced by the range when
-/// drawing).
-struct TAxis
-{
-    double XMin = 0, XMax = 1, XStep = 0.1;
-    std::int32_t XDecimals = 1;
-    QString XCaption = "Frequency";
-    QString XPrefix;
-    QString XUnit = "Hz";
-    double XFactor = 1;
-    bool XUsePrefix = true;
-
-    double YMin = 0, YMax = 1, YStep = 0.1;
-    std::int32_t YDecimals = 1;
-    QString YCaption = "Amplitude";
-    QString YPrefix;
-    QString YUnit = "a.u.";
-    double YFactor = 1;
-    bool YUsePrefix = true;
-
-    QFont Font;                ///< the chart font (the font dialog edits this very object)
-    std::int32_t AxisWidth = 1; ///< pen width of frame and tick marks
-};
-
-class TPlotFunction : public QWidget
+class TPlotFunction : public QWidget, public TChartModel
 {
     Q_OBJECT
 public:
@@ -63,15 +39,8 @@ public:
     /// "Save as Graphic", "Save as Eps-File", "Printer Setup", "Print").
     void CreatePopupMenu();
 
-    /// Length of X and Y of all four sets; old entries kept, new ones 0; Count untouched.
-    void SetCapacity(std::int32_t n);
-    /// 1..4 selects the set that colour and line style commands change; others ignored.
-    void SetActiveSet(std::int32_t n);
-    /// Derives ranges, steps, prefixes, factors and decimals from the visible sets.
-    void Rescale();
-
     /// Draw, then show the bitmap on screen at once.
-    void Paint();
+    void Paint() override;
     /// Rebuilds Bitmap completely from the model (never rescales).
     void Draw();
 
@@ -84,15 +53,12 @@ public:
     void Print();
     void PrinterSetup();
 
-    // The model; hosts write data sets and captions directly, then Rescale and Paint.
+    // Margins of the last drawing, in pixels.
     std::int32_t LeftMargin = 0, BottomMargin = 0, RightMargin = 0, TopMargin = 0;
-    std::int32_t ActiveSet = 1;
     QImage Bitmap;                     ///< the chart as last drawn
     std::int32_t LastMouseX = 0, LastMouseY = 0;
     std::function<void(double& x, double& y)> OnPlotClick; ///< left press, data units
     std::function<void(std::int32_t& delta)> OnPlotWheel;  ///< wheel delta as reported
-    TAxis Axis;
-    std::array<TData, 5> Data;         ///< sets 1..4; Data[0] is never used
     std::unique_ptr<TEps> Eps;
 
     QFrame* ReadoutPanel = nullptr;

@@ -6,6 +6,7 @@
 
 class QTimer;
 class TPlotFunction;
+class TChartModel;
 class TSpectrum;
 
 class TLiveViewWindow : public QWidget
@@ -13,7 +14,7 @@ class TLiveViewWindow : public QWidget
     Q_OBJECT
 public:
     /// Spectrum's chart slot this view fills, and the Spectrum call that fills it.
-    using TChartSlot = TPlotFunction* TSpectrum::*;
+    using TChartSlot = TChartModel* TSpectrum::*;
     using TShowLive = void (TSpectrum::*)();
 
     /// Creates the chart and hands it to Spectrum.*chartSlot; the slot is cleared again on

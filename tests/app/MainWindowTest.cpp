@@ -13,7 +13,7 @@
 #include "fit/UnitFit.h"
 #include "wavefunction/ui/Unit5.h"
 #include "common/UnitClock.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "measure/UnitSpectrum.h"
 #include "wavefunction/UnitWaveFunction.h"
 

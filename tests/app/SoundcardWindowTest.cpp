@@ -8,7 +8,7 @@
 #include "audio/UnitSimulatedAudio.h"
 #include "chart/ui/UnitPlotFunction.h"
 #include "common/UnitClock.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "measure/UnitSpectrum.h"
 
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "../../support/Ghostscript.h"
 #include "chart/UnitEPS.h"
 #include "common/NumberText.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // degenerate data.
 #include "chart/UnitAxis.h"
 #include "chart/ui/UnitPlotFunction.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "fit/ui/Unit4.h"
 
 #include "chart/ui/UnitPlotFunction.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "fit/UnitFit.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // Measure Value moving down the list, the check boxes, file commands, the colour copy rule
 // and modal showing. Without audio every measurement stores 0, which is all the wiring needs.
 #include "common/NumberText.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "wavefunction/ui/Unit5.h"
 #include "wavefunction/ui/UnitPolarPlot.h"
 #include "wavefunction/UnitWaveFunction.h"

@@ -2,7 +2,7 @@
 // set output, and Ghostscript renderings whose spokes and points land where the page
 // layout (and, scaled by the radius, the screen drawing) puts them.
 #include "chart/UnitEPS.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "../../support/Ghostscript.h"
 #include "../../support/ImageProbe.h"
 #include "wavefunction/ui/UnitPolarPlot.h"

@@ -2,7 +2,7 @@
 // the bitmap, the context menu and its dialogs, picture files and printing.
 #include "../../support/ImageProbe.h"
 #include "chart/UnitAxis.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "chart/UnitPictureFile.h"
 #include "wavefunction/ui/UnitPolarPlot.h"
 
