@@ -1,28 +1,19 @@
-// UnitPlotFunction.cpp -- TPlotFunction: model, drawing into the bitmap, mouse, context
-// menu, colour/line style/font commands, picture export and printing. The EPS output
-// lives in UnitPlotFunctionEps.cpp.
+// UnitPlotFunction.cpp -- TPlotFunction: drawing into the bitmap and the mouse. The context
+// menu's commands live in UnitChartControl.cpp, the EPS output in UnitPlotFunctionEps.cpp.
 #include "chart/ui/UnitPlotFunction.h"
 
 #include "chart/ChartPolyline.h"
 #include "chart/UnitAxis.h"
 #include "chart/UnitEPS.h"
-#include "chart/UnitJpeg.h"
-#include "chart/ui/UnitPrinter.h"
-#include "chart/UnitSetStyle.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
 
-#include <QBuffer>
-#include <QContextMenuEvent>
 #include <QEnterEvent>
-#include <QFile>
 #include <QFrame>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
-#include <QPrinter>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -50,7 +41,7 @@ void drawTextAt(QPainter& painter, int x, int y, const QString& text)
 
 } // namespace
 
-TPlotFunction::TPlotFunction(QWidget* parent) : QWidget(parent), LineBuffers(std::make_unique<TLineBuffers>()) {}
+TPlotFunction::TPlotFunction(QWidget* parent) : TChartControl(parent), LineBuffers(std::make_unique<TLineBuffers>()) {}
 
 TPlotFunction::~TPlotFunction()
 {
@@ -453,28 +444,6 @@ void TPlotFunction::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
-void TPlotFunction::contextMenuEvent(QContextMenuEvent* event)
-{
-    if (PopupMenu != nullptr)
-        PopupMenu->popup(event->globalPos());
-}
-
-void TPlotFunction::CreatePopupMenu()
-{
-    if (PopupMenu != nullptr)
-        return; // one menu per chart; a second call would attach duplicate items
-    PopupMenu = new QMenu(this);
-    // Each command redraws at once so the change is seen without waiting for a paint.
-    PopupMenu->addAction(QStringLiteral("Set Color"), this, [this] { ChangeColor(); Paint(); });
-    PopupMenu->addAction(QStringLiteral("Set Linestyle"), this, [this] { ChangeLineStyle(); Paint(); });
-    PopupMenu->addAction(QStringLiteral("Set Font"), this, [this] { ChangeFont(); Paint(); });
-    PopupMenu->addSeparator();
-    PopupMenu->addAction(QStringLiteral("Save as Graphic"), this, [this] { SaveAsImage(); });
-    PopupMenu->addAction(QStringLiteral("Save as Eps-File"), this, [this] { SaveAsEps(); });
-    PopupMenu->addAction(QStringLiteral("Printer Setup"), this, [this] { PrinterSetup(); });
-    PopupMenu->addAction(QStringLiteral("Print"), this, [this] { Print(); });
-}
-
 TChartLayout TPlotFunction::ApplyLayout()
 {
     if (Axis.XStep == 0)
@@ -489,99 +458,9 @@ TChartLayout TPlotFunction::ApplyLayout()
     return layout;
 }
 
-void TPlotFunction::ChangeColor()
+TData* TPlotFunction::ActiveData()
 {
     if (ActiveSet < 1 || ActiveSet > 4)
-        return;
-    ChooseSetColor(Data[static_cast<std::size_t>(ActiveSet)]);
-}
-
-void TPlotFunction::ChangeLineStyle()
-{
-    if (ActiveSet < 1 || ActiveSet > 4)
-        return;
-    EditSetLineStyle(Data[static_cast<std::size_t>(ActiveSet)], Axis.AxisWidth);
-}
-
-void TPlotFunction::ChangeFont()
-{
-    QFont chosen = Axis.Font;
-    if (Dialogs().ChooseFont(chosen))
-        Axis.Font = chosen;
-}
-
-void TPlotFunction::SaveAsImage()
-{
-    if (Bitmap.isNull()) {
-        Dialogs().Error(QStringLiteral("The chart has no picture to save: it has no width or height."));
-        return;
-    }
-    // 1. The JPEG is made from the bitmap as it is now, before the dialog (whose paints
-    // may redraw the chart).
-    QByteArray jpeg;
-    QString error;
-    if (!EncodeJpeg(Bitmap, 100, jpeg, error)) {
-        Dialogs().Error(QStringLiteral("Could not make the JPEG picture: ") + error);
-        return;
-    }
-    // 2.
-    TFileDialogOptions options;
-    options.Title = QStringLiteral("Save as Graphic");
-    options.Filter = QStringLiteral("JPEG picture (*.jpg *.jpeg);;Bitmap (*.bmp);;All files (*)");
-    options.DefaultExt = QStringLiteral("jpg");
-    QString fileName;
-    if (!Dialogs().SaveFileName(options, fileName) || fileName.isEmpty())
-        return;
-    // 3. Only these exact endings get JPEG; "picture.JPG" is written as a bitmap.
-    QByteArray bytes;
-    if (fileName.endsWith(QStringLiteral(".jpg"), Qt::CaseSensitive) ||
-        fileName.endsWith(QStringLiteral(".jpeg"), Qt::CaseSensitive)) {
-        bytes = jpeg;
-    } else {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!Bitmap.save(&buffer, "BMP")) {
-            Dialogs().Error(QStringLiteral("Could not make the bitmap picture for \"%1\".").arg(fileName));
-            return;
-        }
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Dialogs().Error(QStringLiteral("Could not write \"%1\": %2").arg(fileName, file.errorString()));
-        return;
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.close();
-        Dialogs().Error(QStringLiteral("Could not write \"%1\": %2").arg(fileName, reason));
-        return;
-    }
-    file.close();
-}
-
-void TPlotFunction::Print()
-{
-    QPrinter& printer = Printer();
-    if (!Dialogs().Print(printer))
-        return;
-    if (Bitmap.isNull()) {
-        Dialogs().Error(QStringLiteral("The chart has no picture to print: it has no width or height."));
-        return;
-    }
-    const QImage picture = Bitmap; // a paint during printing must not change what is printed
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        Dialogs().Error(QStringLiteral("Could not start printing on \"%1\".").arg(
-            printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName()));
-        return;
-    }
-    const QRect target = PrintTargetRect(printer.width(), printer.height(), picture.width(), picture.height());
-    painter.drawImage(target, picture);
-    if (!painter.end())
-        Dialogs().Error(QStringLiteral("Printing failed."));
-}
-
-void TPlotFunction::PrinterSetup()
-{
-    Dialogs().PrinterSetup(Printer());
+        return nullptr;
+    return &Data[static_cast<std::size_t>(ActiveSet)];
 }

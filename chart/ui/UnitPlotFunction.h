@@ -5,6 +5,7 @@
 #pragma once
 
 #include "chart/UnitChartModel.h"
+#include "chart/ui/UnitChartControl.h"
 
 #include <QFont>
 #include <QImage>
@@ -25,7 +26,7 @@ class QPainter;
 class TEps;
 struct TLineBuffers;
 
-class TPlotFunction : public QWidget, public TChartModel
+class TPlotFunction : public TChartControl, public TChartModel
 {
     Q_OBJECT
 public:
@@ -35,23 +36,15 @@ public:
     /// Sets the chart up on `host` (fills it) and gives the model its defaults:
     /// capacity 100000, set 1 visible and red, sets 2..4 hidden, then Rescale and Draw.
     void Initialize(QWidget* host);
-    /// Builds the context menu ("Set Color", "Set Linestyle", "Set Font", separator,
-    /// "Save as Graphic", "Save as Eps-File", "Printer Setup", "Print").
-    void CreatePopupMenu();
-
     /// Draw, then show the bitmap on screen at once.
     void Paint() override;
     /// Rebuilds Bitmap completely from the model (never rescales).
     void Draw();
 
-    void ChangeColor();
-    void ChangeLineStyle();
-    void ChangeFont();
-    void SaveAsImage();
-    void SaveAsEps();
+    /// BeginDocument with the control's size, DrawEps, EndDocument.
+    void SaveAsEps() override;
+    /// The chart through Eps, laid out as on screen.
     void DrawEps();
-    void Print();
-    void PrinterSetup();
 
     // Margins of the last drawing, in pixels.
     std::int32_t LeftMargin = 0, BottomMargin = 0, RightMargin = 0, TopMargin = 0;
@@ -64,7 +57,6 @@ public:
     QFrame* ReadoutPanel = nullptr;
     QLabel* ReadoutXLabel = nullptr;
     QLabel* ReadoutYLabel = nullptr;
-    QMenu* PopupMenu = nullptr;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,7 +66,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    TData* ActiveData() override;
+    std::int32_t& FramePenWidth() override { return Axis.AxisWidth; }
+    QFont& ChartFont() override { return Axis.Font; }
+    QImage Picture() override { return Bitmap; }
 
 private:
     /// Which axes reached the 100-candidate tick limit in one drawing.

@@ -8,7 +8,6 @@
 #include "chart/UnitEPS.h"
 #include "common/UnitDialogs.h"
 
-#include <QFontInfo>
 #include <algorithm>
 #include <cmath>
 
@@ -38,12 +37,6 @@ struct TEpsAxisMap
         return !std::isnan(offset);
     }
 };
-
-/// The chart font's size in points, also for a font that was given in pixels.
-double fontPoints(const QFont& font)
-{
-    return font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
-}
 
 void drawSetEps(TEps& eps, const TData& set, const TAxis& axis, double left, double bottom, double pw, double ph)
 {
@@ -139,7 +132,7 @@ void TPlotFunction::DrawEps()
     TEps& eps = *Eps;
 
     // 1. Helvetica in the chart font's bold/italic, 1.5 x its size.
-    eps.SetFont(QStringLiteral("Helvetica"), Axis.Font.bold(), Axis.Font.italic(), fontPoints(Axis.Font) * 1.5);
+    eps.SetFont(QStringLiteral("Helvetica"), Axis.Font.bold(), Axis.Font.italic(), EpsFontPointSize(Axis.Font) * 1.5);
     const double s = eps.FontSize;
 
     // 2-3. Zero steps become the range; the screen layout, measured on the screen bitmap,

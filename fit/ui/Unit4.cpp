@@ -3,6 +3,7 @@
 
 #include "chart/ui/UnitPlotFunction.h"
 #include "common/NumberText.h"
+#include "common/UnitMath.h"
 #include "common/UnitDialogs.h"
 #include "fit/UnitFit.h"
 #include "fit/UnitMarquardt.h"
@@ -35,7 +36,6 @@ TForm4* Form4 = nullptr;
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 
 QLabel* underlinedLabel(const QString& text, QWidget* parent)
 {
@@ -324,7 +324,7 @@ void TForm4::TrackBar1Change()
 {
     if (!TrackBar1->hasFocus())
         return;
-    activePeak().Phase = TrackBar1->value() * Pi / 180;
+    activePeak().Phase = DegToRad(TrackBar1->value());
     Fit.UpdatePlot();
     ShowPeakParameters();
 }
@@ -352,7 +352,7 @@ void TForm4::PeakWheel(std::int32_t& delta)
 void TForm4::ShowPeakParameters()
 {
     const TPeak& peak = activePeak();
-    const double degrees = peak.Phase * 180 / Pi;
+    const double degrees = RadToDeg(peak.Phase);
     Label5->setText(FormatFixedQ(peak.Frequency, 3));
     Label6->setText(FormatFixedQ(peak.Amplitude, 4));
     Label7->setText(FormatFixedQ(peak.Width, 3));

@@ -1,25 +1,18 @@
-// UnitPolarPlot.cpp -- drawing, read-out, context menu and exports of the polar chart.
+// UnitPolarPlot.cpp -- drawing, read-out and EPS output of the polar chart; its context menu
+// commands are the chart controls' (UnitChartControl.cpp).
 #include "wavefunction/ui/UnitPolarPlot.h"
-
 
 #include "chart/UnitAxis.h"
 #include "chart/UnitEPS.h"
-#include "chart/ui/UnitPrinter.h"
-#include "chart/UnitSetStyle.h"
 #include "common/NumberText.h"
-#include "common/UnitDialogs.h"
-#include "chart/UnitPictureFile.h"
+#include "common/UnitMath.h"
 
-#include <QContextMenuEvent>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
-#include <QPrinter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -27,22 +20,13 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 const QChar degreeSign(0x00B0);
-
-/// Point size of a font, also for one that was given in pixels.
-int pointSizeOf(const QFont& font)
-{
-    if (font.pointSize() > 0)
-        return font.pointSize();
-    return std::max(QFontInfo(font).pointSize(), 1);
-}
 
 } // namespace
 
 QString PolarLabelText(double degrees) { return FormatFixedQ(degrees, 0) + degreeSign; }
 
-TPolarPlot::TPolarPlot(QWidget* parent) : QWidget(parent) {}
+TPolarPlot::TPolarPlot(QWidget* parent) : TChartControl(parent) {}
 
 TPolarPlot::~TPolarPlot() = default;
 
@@ -95,28 +79,6 @@ void TPolarPlot::Initialize(QWidget* host)
     show();
 }
 
-void TPolarPlot::CreatePopupMenu()
-{
-    PopupMenu = new QMenu(this);
-    connect(PopupMenu->addAction("Set Color"), &QAction::triggered, this, [this] {
-        ChangeColor();
-        Paint();
-    });
-    connect(PopupMenu->addAction("Set Linestyle"), &QAction::triggered, this, [this] {
-        ChangeLineStyle();
-        Paint();
-    });
-    connect(PopupMenu->addAction("Set Font"), &QAction::triggered, this, [this] {
-        ChangeFont();
-        Paint();
-    });
-    PopupMenu->addSeparator();
-    connect(PopupMenu->addAction("Save as Graphic"), &QAction::triggered, this, [this] { SaveAsImage(); });
-    connect(PopupMenu->addAction("Save as Eps-File"), &QAction::triggered, this, [this] { SaveAsEps(); });
-    connect(PopupMenu->addAction("Printer Setup"), &QAction::triggered, this, [this] { PrinterSetup(); });
-    connect(PopupMenu->addAction("Print"), &QAction::triggered, this, [this] { Print(); });
-}
-
 void TPolarPlot::Paint()
 {
     Draw();
@@ -148,8 +110,8 @@ void TPolarPlot::Draw()
         painter.setPen(QPen(Qt::black, AxisWidth));
         if (GridStep > 0) {
             for (double s = 0; s < 360; s += GridStep) {
-                const double sine = std::sin(s * pi / 180);
-                const double cosine = std::cos(s * pi / 180);
+                const double sine = std::sin(DegToRad(s));
+                const double cosine = std::cos(DegToRad(s));
                 const int dx = RoundToInt(sine * Radius);
                 const int dy = RoundToInt(cosine * Radius);
                 painter.drawLine(CenterX, CenterY, CenterX + dx, CenterY - dy);
@@ -203,58 +165,19 @@ void TPolarPlot::Draw()
     }
 }
 
-void TPolarPlot::ChangeColor()
+TData* TPolarPlot::ActiveData()
 {
     if (ActiveSet < 1 || ActiveSet > 2)
-        return;
-    ChooseSetColor(Data[static_cast<std::size_t>(ActiveSet)]);
+        return nullptr;
+    return &Data[static_cast<std::size_t>(ActiveSet)];
 }
 
-void TPolarPlot::ChangeLineStyle()
-{
-    if (ActiveSet < 1 || ActiveSet > 2)
-        return;
-    EditSetLineStyle(Data[static_cast<std::size_t>(ActiveSet)], AxisWidth);
-}
-
-void TPolarPlot::ChangeFont() { Dialogs().ChooseFont(Font); }
-
-void TPolarPlot::SaveAsImage()
+QImage TPolarPlot::Picture()
 {
     if (Bitmap.size() != QSize(std::max(width(), 1), std::max(height(), 1)))
         Draw();
-    const QImage picture = Bitmap.copy();
-    TFileDialogOptions options;
-    options.Title = "Save as Graphic";
-    options.Filter = "JPEG picture (*.jpg *.jpeg);;Bitmap (*.bmp);;All files (*)";
-    options.DefaultExt = "jpg";
-    QString fileName;
-    if (!Dialogs().SaveFileName(options, fileName))
-        return;
-    const QString error = WritePictureFile(picture, fileName);
-    if (!error.isEmpty())
-        Dialogs().Error(error);
+    return Bitmap.copy();
 }
-
-void TPolarPlot::Print()
-{
-    QPrinter& printer = Printer();
-    if (!Dialogs().Print(printer))
-        return;
-    if (Bitmap.size() != QSize(std::max(width(), 1), std::max(height(), 1)))
-        Draw();
-    const QImage picture = Bitmap.copy();
-    const QRect target = PrintTargetRect(printer.width(), printer.height(), width(), height());
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        Dialogs().Error("Printing failed: the printer could not be started.");
-        return;
-    }
-    painter.drawImage(target, picture);
-    painter.end();
-}
-
-void TPolarPlot::PrinterSetup() { Dialogs().PrinterSetup(Printer()); }
 
 void TPolarPlot::SaveAsEps()
 {
@@ -265,7 +188,7 @@ void TPolarPlot::SaveAsEps()
 
 void TPolarPlot::DrawEps()
 {
-    const int size = pointSizeOf(Font);
+    const int size = EpsFontPointSize(Font);
     TEps& eps = *Eps;
     eps.SetFont("Helvetica", Font.bold(), Font.italic(), 1.5 * size);
 
@@ -279,8 +202,8 @@ void TPolarPlot::DrawEps()
         eps.SetLineWidth(AxisWidth);
         if (GridStep > 0) {
             for (double s = 0; s < 360; s += GridStep) {
-                const double sine = std::sin(s * pi / 180);
-                const double cosine = std::cos(s * pi / 180);
+                const double sine = std::sin(DegToRad(s));
+                const double cosine = std::cos(DegToRad(s));
                 eps.MoveTo(page.Cx, page.Cy);
                 eps.LineTo(page.Cx + page.R * sine, page.Cy + page.R * cosine);
                 eps.Stroke();
@@ -299,7 +222,7 @@ void TPolarPlot::DrawEps()
         eps.SetLineWidth(curve.LineWidth);
         eps.SetPointCount(count);
         for (std::int32_t j = 1; j <= count; ++j) {
-            const double theta = curve.X[static_cast<std::size_t>(j)] * pi / 180;
+            const double theta = DegToRad(curve.X[static_cast<std::size_t>(j)]);
             const double r = page.R * curve.Y[static_cast<std::size_t>(j)] / MaxAmplitude;
             const double x = page.Cx + r * std::sin(theta);
             const double y = page.Cy + r * std::cos(theta);
@@ -362,8 +285,3 @@ void TPolarPlot::mouseMoveEvent(QMouseEvent* event)
     UpdateReadout(event->position().toPoint().x(), event->position().toPoint().y());
 }
 
-void TPolarPlot::contextMenuEvent(QContextMenuEvent* event)
-{
-    if (PopupMenu != nullptr)
-        PopupMenu->popup(event->globalPos());
-}

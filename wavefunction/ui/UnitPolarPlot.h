@@ -4,6 +4,7 @@
 // writer; a read-out box follows the mouse.
 #pragma once
 
+#include "chart/ui/UnitChartControl.h"
 #include "wavefunction/UnitPolarModel.h"
 
 #include <QFont>
@@ -17,7 +18,7 @@ class QLabel;
 class QMenu;
 class TEps;
 
-class TPolarPlot : public QWidget, public TPolarModel
+class TPolarPlot : public TChartControl, public TPolarModel
 {
     Q_OBJECT
 public:
@@ -28,30 +29,13 @@ public:
     /// and gives the model its defaults: grid on, capacity 361, set 1 blue filled polygon
     /// and visible, set 2 fuchsia line and hidden, MaxAmplitude 1. Call once.
     void Initialize(QWidget* host);
-    /// Builds the context menu ("Set Color", "Set Linestyle", "Set Font", separator,
-    /// "Save as Graphic", "Save as Eps-File", "Printer Setup", "Print").
-    void CreatePopupMenu();
-
     /// Draw, then show the bitmap at once. Sets CenterX, CenterY and Radius.
     void Paint() override;
     /// Rebuilds Bitmap (the control's size) from the model; never rescales.
     void Draw();
 
-    /// Colour dialog; on OK the active set takes the colour. Does not redraw.
-    void ChangeColor();
-    /// Line style dialog for the active set and AxisWidth; colour only feeds the preview.
-    void ChangeLineStyle();
-    /// Font dialog on Font (the labels' font).
-    void ChangeFont();
-    /// Asks for a name; ".jpg"/".jpeg" (exactly, case-sensitive) gives a JPEG of quality 100,
-    /// any other name a bitmap.
-    void SaveAsImage();
-    /// Print dialog, then the picture on one page: full width, or full height centred when
-    /// it would be too tall.
-    void Print();
-    void PrinterSetup();
     /// BeginDocument with the control's size, DrawEps, EndDocument.
-    void SaveAsEps();
+    void SaveAsEps() override;
     /// The plot through Eps, laid out from the font size (Helvetica, 1.5 x size).
     void DrawEps();
 
@@ -65,7 +49,6 @@ public:
     QFrame* ReadoutPanel = nullptr;
     QLabel* AmplitudeLabel = nullptr;
     QLabel* AngleLabel = nullptr;
-    QMenu* PopupMenu = nullptr;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,7 +56,11 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    TData* ActiveData() override;
+    std::int32_t& FramePenWidth() override { return AxisWidth; }
+    QFont& ChartFont() override { return Font; }
+    /// The bitmap, drawn first when it does not have the control's size.
+    QImage Picture() override;
 
 private:
     QWidget* host_ = nullptr;
