@@ -2,6 +2,7 @@
 #include "fit/ui/Unit4.h"
 
 #include "chart/ui/UnitPlotFunction.h"
+#include "chart/ui/UnitZoom.h"
 #include "common/NumberText.h"
 #include "common/UnitMath.h"
 #include "common/UnitDialogs.h"
@@ -311,12 +312,7 @@ void TForm4::ComboBox1Change() { ScrollBox2Resize(); }
 
 void TForm4::ScrollBox2Resize()
 {
-    static const double zooms[] = {1, 2, 4, 8};
-    const int item = ComboBox1->findText(ComboBox1->currentText(), Qt::MatchExactly);
-    const double zoom = item >= 0 && item < 4 ? zooms[item] : 1;
-    const QWidget* client = ScrollBox2->viewport();
-    Panel1->move(-ScrollBox2->horizontalScrollBar()->value(), -ScrollBox2->verticalScrollBar()->value());
-    Panel1->resize(static_cast<int>(client->width() * zoom), client->height());
+    ZoomChartPanel(ScrollBox2, Panel1, ChartZoomFactor(ComboBox1->currentText()));
     ShowPeakParameters();
 }
 
