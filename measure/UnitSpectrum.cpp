@@ -58,8 +58,8 @@ void TSpectrum::Init()
     TimePerStep = 50;
     SingleChannel = false;
     LeftChannel = true;
-    SweepState = 1;
-    ToneState = 1;
+    SweepState = SweepIdle;
+    ToneState = ToneIdle;
     for (TMessdaten& slot : Spectra) {
         slot.X.assign(SpectrumSlotCapacity, 0.0);
         slot.Y.assign(SpectrumSlotCapacity, 0.0);

@@ -49,9 +49,9 @@ public:
     bool LeftChannel = true;    ///< with SingleChannel: left (true) or right (false)
 
     /// 1 idle, 2 starting, 0 sweeping, 3 finished or stop requested.
-    std::uint8_t SweepState = 1;
+    std::uint8_t SweepState = SweepIdle;
     /// 1 idle, 2 preparing the tone, 0 tone playing.
-    std::uint8_t ToneState = 1;
+    std::uint8_t ToneState = ToneIdle;
 
     // Charts filled by this object; not owned. Any of them may be null (nothing is drawn).
     TChartModel* MainChart = nullptr;
