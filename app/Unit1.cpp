@@ -2,16 +2,17 @@
 #include "app/Unit1.h"
 
 #include "app/Unit6.h"
-#include "audio/Unit2.h"
-#include "audio/Unit3.h"
-#include "audio/Unit7.h"
+#include "measure/ui/Unit2.h"
+#include "measure/ui/Unit3.h"
+#include "audio/ui/Unit7.h"
 #include "audio/UnitMyBass.h"
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
+#include "chart/ui/UnitZoom.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
 #include "measure/UnitSpectrum.h"
-#include "fit/Unit4.h"
-#include "wavefunction/Unit5.h"
+#include "fit/ui/Unit4.h"
+#include "wavefunction/ui/Unit5.h"
 #include "wavefunction/UnitWaveFunction.h"
 
 #include <QAction>
@@ -367,27 +368,13 @@ void TForm1::RadioGroup1Click()
     MainChart->Paint();
 }
 
-int TForm1::ZoomFactor() const
-{
-    const QString text = ComboBox1->currentText();
-    if (text == "200%")
-        return 2;
-    if (text == "400%")
-        return 4;
-    if (text == "800%")
-        return 8;
-    return 1;
-}
+int TForm1::ZoomFactor() const { return ChartZoomFactor(ComboBox1->currentText()); }
 
 void TForm1::ComboBox1Change() { ApplyZoom(); }
 
 void TForm1::ApplyZoom()
 {
-    if (!ScrollBox2 || !Panel1)
-        return;
-    // QScrollArea keeps Panel1 at the negated scroll positions; only its size is ours.
-    const QSize client = ScrollBox2->viewport()->size();
-    Panel1->resize(client.width() * ZoomFactor(), client.height());
+    ZoomChartPanel(ScrollBox2, Panel1, ZoomFactor());
 }
 
 void TForm1::TrackBar1Change()

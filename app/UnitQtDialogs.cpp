@@ -1,7 +1,7 @@
 // UnitQtDialogs.cpp -- the dialogs seam on Qt widgets.
 #include "app/UnitQtDialogs.h"
 
-#include "chart/UnitLinestyleDialog.h"
+#include "chart/ui/UnitLinestyleDialog.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -3,12 +3,12 @@
 #include "app/Unit1.h"
 #include "app/Unit6.h"
 #include "app/UnitQtDialogs.h"
-#include "audio/Unit2.h"
-#include "audio/Unit3.h"
-#include "audio/Unit7.h"
-#include "chart/UnitLinestyleDialog.h"
-#include "fit/Unit4.h"
-#include "wavefunction/Unit5.h"
+#include "measure/ui/Unit2.h"
+#include "measure/ui/Unit3.h"
+#include "audio/ui/Unit7.h"
+#include "chart/ui/UnitLinestyleDialog.h"
+#include "fit/ui/Unit4.h"
+#include "wavefunction/ui/Unit5.h"
 
 #include <QApplication>
 

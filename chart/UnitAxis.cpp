@@ -1,7 +1,7 @@
 // UnitAxis.cpp -- axis ranges, 1-2-5 steps, prefixes, tick sequences and texts.
 #include "chart/UnitAxis.h"
 
-#include "chart/UnitPlotFunction.h"
+#include "chart/UnitChartModel.h"
 #include "common/NumberText.h"
 
 #include <QFontMetrics>

@@ -1,14 +1,14 @@
 // UnitFit.cpp -- TFit: peaks <-> solver parameters, the fit range and the fit steps.
 #include "fit/UnitFit.h"
 
+#include "common/UnitMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 TFit Fit;
 
 namespace {
-
-constexpr double Pi = 3.14159265358979323846;
 
 std::int32_t heldPoints(const std::vector<double>* v)
 {

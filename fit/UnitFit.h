@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class TPlotFunction;
+class TChartModel;
 
 constexpr int PeakCount = 8;
 /// FitX, FitY and FitSigma hold points 1..FitCapacity.
@@ -109,7 +109,7 @@ public:
     TParamMatrix Gradient{};
     TFitMeasurement Measurement;
     std::array<TPeak, PeakCount + 1> Peaks{}; ///< 1..8; Peaks[0] unused
-    TPlotFunction* FitChart = nullptr;        ///< not owned
+    TChartModel* FitChart = nullptr;          ///< not owned
     std::int32_t ActivePeak = 1;              ///< 1..8
     bool ShowActivePeak = false;
     std::uint8_t FitState = 1;                ///< 1 idle, 2 starting, 0 running, 3 stop requested

@@ -2,13 +2,13 @@
 #include "fit/UnitFit.h"
 
 #include "common/NumberText.h"
+#include "common/UnitMath.h"
 #include "common/UnitDialogs.h"
 
 #include <QFile>
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 
 bool writeFile(const QString& fileName, const std::string& text)
 {
@@ -54,7 +54,7 @@ std::string TFit::FitParameterText() const
         text += "Frequency [Hz]   = " + FormatFixed(peak.Frequency, 3) + "\r\n";
         text += "Amplitude [a.u.] = " + FormatFixed(peak.Amplitude, 4) + "\r\n";
         text += "Width [Hz]       = " + FormatFixed(peak.Width, 3) + "\r\n";
-        text += "Phase [degrees]  = " + FormatFixed(peak.Phase * 180 / Pi, 1) + "\r\n";
+        text += "Phase [degrees]  = " + FormatFixed(RadToDeg(peak.Phase), 1) + "\r\n";
         text += "\r\n";
     }
     return text;

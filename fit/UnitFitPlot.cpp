@@ -2,7 +2,7 @@
 // apart so that programs using only the fit logic do not pull in the chart.
 #include "fit/UnitFit.h"
 
-#include "chart/UnitPlotFunction.h"
+#include "chart/UnitChartModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@ void TFit::UpdatePlot()
 {
     if (FitChart == nullptr)
         return;
-    TPlotFunction& chart = *FitChart;
+    TChartModel& chart = *FitChart;
     chart.Axis.XCaption = "Frequency";
     chart.Axis.XUnit = "Hz";
     chart.Axis.YCaption = "Amplitude";

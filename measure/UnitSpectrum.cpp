@@ -3,7 +3,7 @@
 #include "measure/UnitSpectrum.h"
 
 #include "audio/UnitMyBass.h"
-#include "chart/UnitPlotFunction.h"
+#include "chart/UnitChartModel.h"
 #include "common/NumberText.h"
 #include "common/UnitClock.h"
 #include "common/UnitDialogs.h"
@@ -25,7 +25,7 @@ constexpr int LiveFrames = 1024;    // stereo frames in one sample read
 /// a.u. without prefix. Values go to indices 0..points-1 with Count = points - 1, so the
 /// chart (which starts at index 1) leaves the first value out.
 template <typename XOf>
-void fillLiveChart(TPlotFunction& chart, const std::vector<float>& stereo, int points, const char* xCaption,
+void fillLiveChart(TChartModel& chart, const std::vector<float>& stereo, int points, const char* xCaption,
                    const char* xUnit, bool singleChannel, bool leftChannel, XOf xOf)
 {
     chart.SetCapacity(points);
@@ -58,8 +58,8 @@ void TSpectrum::Init()
     TimePerStep = 50;
     SingleChannel = false;
     LeftChannel = true;
-    SweepState = 1;
-    ToneState = 1;
+    SweepState = SweepIdle;
+    ToneState = ToneIdle;
     for (TMessdaten& slot : Spectra) {
         slot.X.assign(SpectrumSlotCapacity, 0.0);
         slot.Y.assign(SpectrumSlotCapacity, 0.0);

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-class TPlotFunction;
+class TChartModel;
 
 /// Capacity of each slot's X and Y arrays (indices 0..100000; index 0 unused).
 constexpr std::int32_t SpectrumSlotCapacity = 100001;
@@ -49,14 +49,14 @@ public:
     bool LeftChannel = true;    ///< with SingleChannel: left (true) or right (false)
 
     /// 1 idle, 2 starting, 0 sweeping, 3 finished or stop requested.
-    std::uint8_t SweepState = 1;
+    std::uint8_t SweepState = SweepIdle;
     /// 1 idle, 2 preparing the tone, 0 tone playing.
-    std::uint8_t ToneState = 1;
+    std::uint8_t ToneState = ToneIdle;
 
     // Charts filled by this object; not owned. Any of them may be null (nothing is drawn).
-    TPlotFunction* MainChart = nullptr;
-    TPlotFunction* LiveSignalChart = nullptr;
-    TPlotFunction* LiveFftChart = nullptr;
+    TChartModel* MainChart = nullptr;
+    TChartModel* LiveSignalChart = nullptr;
+    TChartModel* LiveFftChart = nullptr;
 
     /// Initial values, empty slots of full capacity, and MyBass.SampleRate = 44100.
     /// Does not start audio (the main window calls MyBass.StartAudio).

@@ -21,6 +21,8 @@ fi
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
+# Logic without windows, and no folder reaching above itself.
+"$here/tools/check-layers.sh" "$build"
 
 server_dir=""
 cleanup() {

@@ -2,13 +2,13 @@
 #include "wavefunction/UnitPolarModel.h"
 
 #include "common/NumberText.h"
+#include "common/UnitMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 
 } // namespace
 
@@ -64,13 +64,13 @@ void TPolarModel::Rescale()
 double PolarAngle(double u, double v)
 {
     if (v < 0)
-        return u >= 0 ? std::atan(-u / v) : std::atan(-u / v) + 2 * pi;
+        return u >= 0 ? std::atan(-u / v) : std::atan(-u / v) + 2 * Pi;
     if (v > 0)
-        return std::atan(-u / v) + pi;
+        return std::atan(-u / v) + Pi;
     if (u > 0)
-        return pi / 2;
+        return Pi / 2;
     if (u < 0)
-        return 3 * pi / 2;
+        return 3 * Pi / 2;
     return 0.0;
 }
 
@@ -83,7 +83,7 @@ std::int32_t PolarRadius(std::int32_t centerX, std::int32_t centerY, double tw, 
 
 TPolarPixel PolarToPixel(std::int32_t centerX, std::int32_t centerY, double r, double angleDeg)
 {
-    const double theta = angleDeg * pi / 180.0;
+    const double theta = DegToRad(angleDeg);
     return {centerX + RoundToInt(std::sin(theta) * r), centerY - RoundToInt(std::cos(theta) * r)};
 }
 
@@ -94,7 +94,7 @@ TPolarReadout PolarReadout(std::int32_t mx, std::int32_t my, std::int32_t center
         return {};
     const double u = static_cast<double>(mx - centerX) / radius;
     const double v = static_cast<double>(my - centerY) / radius;
-    return {std::sqrt(u * u + v * v) * maxAmplitude, PolarAngle(u, v) * 180.0 / pi};
+    return {std::sqrt(u * u + v * v) * maxAmplitude, RadToDeg(PolarAngle(u, v))};
 }
 
 TPolarPageLayout PolarPageLayout(double width, double height, double fontSize)

@@ -3,6 +3,7 @@
 
 #include "audio/UnitMyBass.h"
 #include "common/NumberText.h"
+#include "common/UnitMath.h"
 #include "common/UnitDialogs.h"
 #include "measure/UnitSpectrum.h"
 #include "wavefunction/UnitPolarModel.h"
@@ -18,7 +19,6 @@ TWaveFunction WaveFunction;
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr double toneSeconds = 2.0;
 
 const char* const azimuthalHeading = "Azimuthal dependency";
@@ -147,13 +147,13 @@ void TWaveFunction::Clear()
 double TWaveFunction::ThetaFromAlpha(double alpha)
 {
     // arccos written through arctan; c = -1 (alpha = 180) would divide by zero, hence its own case.
-    const auto arccosDeg = [](double c) { return (pi / 2 - std::atan(c / std::sqrt(1 - c * c))) * 180 / pi; };
+    const auto arccosDeg = [](double c) { return RadToDeg(Pi / 2 - std::atan(c / std::sqrt(1 - c * c))); };
     if (alpha < 180)
-        return arccosDeg((std::cos(alpha * pi / 180) - 1) / 2);
+        return arccosDeg((std::cos(DegToRad(alpha)) - 1) / 2);
     if (alpha == 180)
         return 180;
     if (alpha <= 360)
-        return arccosDeg((std::cos((360 - alpha) * pi / 180) - 1) / 2);
+        return arccosDeg((std::cos(DegToRad(360 - alpha)) - 1) / 2);
     return 0;
 }
 

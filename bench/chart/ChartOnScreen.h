@@ -2,7 +2,7 @@
 // set (a measured spectrum, two resonances over noise) on a 1000 x 620 host.
 #pragma once
 
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 
 #include <QWidget>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "../support/QtBenchMain.h"
 #include "ChartOnScreen.h"
 #include "chart/UnitAxis.h"
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 
 #include <benchmark/benchmark.h>
 

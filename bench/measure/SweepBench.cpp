@@ -3,8 +3,8 @@
 // Runs on the simulated resonator with the steady clock, in real time.
 #include "../support/QtBenchMain.h"
 #include "app/Unit1.h"
-#include "audio/Unit2.h"
-#include "audio/Unit3.h"
+#include "measure/ui/Unit2.h"
+#include "measure/ui/Unit3.h"
 #include "audio/UnitMyBass.h"
 #include "audio/UnitSimulatedAudio.h"
 #include "common/UnitDialogs.h"

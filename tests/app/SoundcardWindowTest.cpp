@@ -1,14 +1,14 @@
 // SoundcardWindowTest.cpp -- the Configure Soundcard window and the two live views on
 // the simulated resonator.
 #include "../support/SimulatedRig.h"
-#include "audio/Unit2.h"
-#include "audio/Unit3.h"
-#include "audio/Unit7.h"
+#include "measure/ui/Unit2.h"
+#include "measure/ui/Unit3.h"
+#include "audio/ui/Unit7.h"
 #include "audio/UnitMyBass.h"
 #include "audio/UnitSimulatedAudio.h"
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 #include "common/UnitClock.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "measure/UnitSpectrum.h"
 
 #include <QComboBox>

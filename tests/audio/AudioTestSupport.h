@@ -5,7 +5,7 @@
 #include "audio/UnitMyBass.h"
 #include "audio/UnitSimulatedAudio.h"
 #include "common/UnitClock.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "chart/UnitEPS.h"
 
 #include "../support/Ghostscript.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The virtual clock and the scripted dialogs that every window test relies on.
 #include "common/UnitClock.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "FitTestSupport.h"
 
 #include "common/NumberText.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QFile>
 #include <QTemporaryDir>

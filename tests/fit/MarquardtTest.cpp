@@ -2,7 +2,7 @@
 // pivoting, covariance, and the fast derivative path against the plain one.
 #include "fit/UnitMarquardt.h"
 
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 

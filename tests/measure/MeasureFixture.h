@@ -3,7 +3,7 @@
 #pragma once
 
 #include "../support/SimulatedRig.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // WaveFunctionFileTest.cpp -- the wave function file: exact bytes written, the reading
 // rule (do ... until end of file), foreign files, unreadable lines and overlong files.
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "wavefunction/UnitPolarModel.h"
 #include "wavefunction/UnitWaveFunction.h"
 

@@ -2,7 +2,7 @@
 // virtual time: at a mode of order l the stored amplitudes follow |P_l(cos theta)|, theta
 // being the polar angle each hemisphere angle stands for.
 #include "../support/SimulatedRig.h"
-#include "common/UnitDialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "wavefunction/UnitPolarModel.h"
 #include "wavefunction/UnitWaveFunction.h"
 
