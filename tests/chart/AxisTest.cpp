@@ -1,7 +1,7 @@
 // AxisTest.cpp -- axis ranges, 1-2-5 steps, prefixes, decimals, tick sequences, texts
 // and the page-fit rule of printouts; no window involved.
 #include "chart/UnitAxis.h"
-#include "chart/UnitPlotFunction.h"
+#include "chart/UnitChartModel.h"
 
 #include <QImage>
 
