@@ -141,11 +141,13 @@ TSpectrum::TWaitEnd TSpectrum::WaitPastByte(std::int64_t target, std::int64_t& p
         std::int32_t heard = 0;
         std::uint64_t inputFrame = 0;
         const bool snapped = MyBass.PositionSnapshot(heard, inputFrame);
-        // A position inside the image was heard while playback ran, so it ties the play
-        // position to the input even if playback has ended since.
-        if (snapped && heard < imageSize)
+        // Playback only goes from playing to stopped here: still playing after the snapshot
+        // means the snapshot was taken while it played, so it ties the play position to the
+        // input. One taken after the end would tie the last byte to a later input frame.
+        const bool stopped = MyBass.IsStopped();
+        if (snapped && !stopped)
             anchor = TPlayAnchor{true, heard, inputFrame};
-        if (MyBass.IsStopped()) {
+        if (stopped) {
             position = imageSize;
             progress_.SecondsLeft = 0;
             return TWaitEnd::Passed;
