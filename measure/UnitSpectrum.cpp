@@ -238,7 +238,13 @@ void TSpectrum::MeasureSpectrum()
     bool fullReported = false;
     bool chartBehind = false; // points stored without redrawing the chart
     bool abandoned = false;
-    while (MyBass.IsPlaying()) {
+    // While playing, the position counts bytes of sample data (the image without its 44-byte
+    // header), so a step whose target lies at or beyond that end is the last one: it ends when
+    // playback stops. A loop that is behind goes on after the end through the steps it has
+    // not read yet.
+    const auto dataEnd = static_cast<std::int64_t>(MyBass.SynthBuffer.size()) - 44;
+    bool moreSteps = true;
+    while (moreSteps) {
         CurrentFrequency = CurrentFrequency + FrequencyStep;
         const double stepsDone = (CurrentFrequency - StartFrequency) / FrequencyStep;
         const std::int64_t target =
@@ -246,6 +252,7 @@ void TSpectrum::MeasureSpectrum()
         progress_.Step = static_cast<std::int32_t>(std::min(RoundHalfEven(stepsDone), 1e9));
         progress_.FrequencyHz = CurrentFrequency;
 
+        moreSteps = target < dataEnd;
         std::int64_t pos = 0;
         TReadEnd read = TReadEnd::Abandoned;
         if (WaitPastByte(target, pos, anchor, keepGoing) == TWaitEnd::Passed)
@@ -257,9 +264,16 @@ void TSpectrum::MeasureSpectrum()
 
         if (read == TReadEnd::Gone) {
             // The step's input is no longer held: play the step again from shortly before
-            // its end. No point for this frequency; the next pass takes the next one.
+            // its end. No point for this frequency; the next pass takes the next one. When
+            // playback has ended meanwhile and steps follow, it has to start again to bring
+            // them; after the last step there is nothing to play again.
+            const bool ended = MyBass.IsStopped();
             const std::int64_t newPos = std::max<std::int64_t>(target - rewindBytes, 0);
-            MyBass.SetPlayPosition(static_cast<std::int32_t>(std::min<std::int64_t>(newPos, INT32_MAX)));
+            if (!ended || moreSteps) {
+                MyBass.SetPlayPosition(static_cast<std::int32_t>(std::min<std::int64_t>(newPos, INT32_MAX)));
+                if (ended)
+                    MyBass.Play();
+            }
             anchor = TPlayAnchor{};
             if (OnRewind)
                 OnRewind();

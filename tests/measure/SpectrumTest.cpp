@@ -166,24 +166,32 @@ TEST_F(LateSweepTest, ALateLoopMeasuresWhatAnOnTimeLoopMeasures)
 
 TEST_F(LateSweepTest, RewindOnlyWhenTheStepsInputIsNoLongerHeld)
 {
-    // Lost for a second longer than the recording holds, in the middle of step 20.
+    // Lost for a second longer than the recording holds.
     const std::int64_t held = static_cast<std::int64_t>(TRecordRing::Capacity) * 1000000 / 44100;
-    const TLateSweep late = Sweep(975000, held + 1000000);
-
-    EXPECT_EQ(late.Rewinds, 1);
-    ASSERT_EQ(late.X.size(), 189u);
-    int gaps = 0;
-    for (std::size_t i = 1; i < late.X.size(); ++i) {
-        const double diff = late.X[i] - late.X[i - 1];
-        if (diff == 20.0) {
-            ++gaps;
-            EXPECT_EQ(late.X[i - 1], 290.0); // step 20 (300 Hz) is the one missing
-        } else {
-            ASSERT_EQ(diff, 10.0) << "at point " << i;
+    struct Case { const char* name; std::int64_t at; double missing; };
+    const Case cases[] = {
+        {"in step 20, playback still running afterwards", 975000, 300},
+        {"in step 100, playback has ended meanwhile and starts again", 4975000, 1100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TLateSweep late = Sweep(c.at, held + 1000000);
+        EXPECT_EQ(late.Rewinds, 1);
+        ASSERT_EQ(late.X.size(), 189u);
+        int gaps = 0;
+        for (std::size_t i = 1; i < late.X.size(); ++i) {
+            const double diff = late.X[i] - late.X[i - 1];
+            if (diff == 20.0) {
+                ++gaps;
+                EXPECT_EQ(late.X[i - 1], c.missing - 10); // only the late step is missing
+            } else {
+                ASSERT_EQ(diff, 10.0) << "at point " << i;
+            }
         }
+        EXPECT_EQ(gaps, 1);
+        EXPECT_EQ(late.X.back(), 2000.0);
+        EXPECT_TRUE(MyBass.IsStopped());
     }
-    EXPECT_EQ(gaps, 1);
-    EXPECT_EQ(late.X.back(), 2000.0);
 }
 
 TEST_F(SweepTest, RefusalsAndGuards)
