@@ -133,9 +133,9 @@ TSpectrum::TWaitEnd TSpectrum::WaitPastByte(std::int64_t target, std::int64_t& p
 {
     const auto imageSize = static_cast<std::int64_t>(MyBass.SynthBuffer.size());
     const double bytesPerSecond = 2.0 * std::max<double>(MyBass.SampleRate, 1.0);
+    // Looks before it sleeps: a loop that is behind reads the steps already passed one after
+    // the other, without waiting for the scheduler in between.
     for (;;) {
-        Clock().SleepMillis(PollMillis);
-        LetEventsRun();
         if (!keepGoing())
             return TWaitEnd::Abandoned;
         std::int32_t heard = 0;
@@ -156,6 +156,8 @@ TSpectrum::TWaitEnd TSpectrum::WaitPastByte(std::int64_t target, std::int64_t& p
         progress_.SecondsLeft = std::max<double>(imageSize - position, 0) / bytesPerSecond;
         if (position > target)
             return TWaitEnd::Passed;
+        Clock().SleepMillis(PollMillis);
+        LetEventsRun();
     }
 }
 

@@ -147,7 +147,7 @@ private:
         Gone,      ///< those frames are no longer held
         Abandoned, ///< stopped from outside while waiting for them
     };
-    /// Sleeps in short polls, letting events run every 10 ms or so, until playback passes
+    /// Polls every 2 ms, letting events run every 10 ms or so, until playback passes
     /// byte `target` of the image or stops, or `keepGoing` turns false. `position` ends as
     /// the last position seen (the image size once stopped); `anchor` follows the newest
     /// position snapshot taken while playback ran.
