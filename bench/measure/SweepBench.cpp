@@ -56,8 +56,11 @@ std::unique_ptr<TForm1> StartMainWindow(bool serverWanted = false)
 }
 
 /// Args: stop frequency (Hz) and time per step (ms); start 100 Hz, step 10 Hz.
-/// Counters: wall / nominal (wall time of Button1Click over steps x time per step), rewinds,
-/// missing (steps whose frequency never reached the slot), points stored.
+/// Counters: wall_per_nominal (wall time of Button1Click over steps x time per step), start_s
+/// (from the click to the first progress report, which comes within 10 ms of the start of
+/// playback: mostly the synthesis of the sweep), end_lag_s (wall - start - nominal: how late
+/// the loop finishes after playback), rewinds, missing (steps whose frequency never reached
+/// the slot), points stored.
 void BM_RealTimeSweep(benchmark::State& state)
 {
     const auto stop = state.range(0);
@@ -66,7 +69,7 @@ void BM_RealTimeSweep(benchmark::State& state)
     const double nominal = steps * timePerStep / 1000.0;
     const bool server = OnSoundServer();
     int rewinds = 0, points = 0, missing = 0;
-    double wall = 0;
+    double wall = 0, start = -1;
     for (auto _ : state) {
         auto form = StartMainWindow(server);
         if (server && dynamic_cast<TPulseAudio*>(MyBass.Layer()) == nullptr) {
@@ -92,8 +95,16 @@ void BM_RealTimeSweep(benchmark::State& state)
         form->Edit3->setText("10");
         form->Edit4->setText(QString::number(timePerStep));
         const auto begin = std::chrono::steady_clock::now();
+        auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(); };
+        start = -1;
+        auto showProgress = Spectrum.OnProgress;
+        Spectrum.OnProgress = [&](const TMeasureProgress& progress) {
+            if (start < 0)
+                start = elapsed();
+            showProgress(progress);
+        };
         form->Button1Click(); // returns when the sweep has ended
-        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        wall = elapsed();
         const TMessdaten& slot = Spectrum.Spectra[1];
         points = slot.Count;
         std::set<long> reached;
@@ -106,6 +117,8 @@ void BM_RealTimeSweep(benchmark::State& state)
         MyBass.Shutdown();
     }
     state.counters["wall_per_nominal"] = wall / nominal;
+    state.counters["start_s"] = start;
+    state.counters["end_lag_s"] = wall - start - nominal;
     state.counters["rewinds"] = rewinds;
     state.counters["missing"] = missing;
     state.counters["points"] = points;
