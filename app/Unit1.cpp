@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -42,6 +43,10 @@ TForm1* Form1 = nullptr;
 namespace {
 
 const char* const MainCaption = "Orvelle controlled by Wavelore  8.1 ";
+const char* const NoRecordingText =
+    "No input is recording, so a sweep has nothing to measure. Switch an input on under Configure "
+    "Sound Card, or wait until the sound server is back.";
+const char* const NoPlaybackText = "No sound device plays, so no tone can be played at the clicked frequency.";
 
 TFileDialogOptions spectrumFileOptions(const QString& title)
 {
@@ -74,6 +79,7 @@ TForm1::~TForm1()
     if (Spectrum.MainChart == MainChart)
         Spectrum.MainChart = nullptr;
     Spectrum.OnRewind = nullptr;
+    Spectrum.OnProgress = nullptr;
 }
 
 void TForm1::BuildControls()
@@ -118,6 +124,10 @@ void TForm1::BuildControls()
 
     LabelWarning = new QLabel("Sweep rewinded", left);
     LabelWarning->setStyleSheet("color: red;");
+    // The notice keeps its line while hidden: the buttons below never jump when it shows.
+    QSizePolicy warningPolicy = LabelWarning->sizePolicy();
+    warningPolicy.setRetainSizeWhenHidden(true);
+    LabelWarning->setSizePolicy(warningPolicy);
     LabelWarning->setVisible(false);
     column->addWidget(LabelWarning);
 
@@ -161,6 +171,13 @@ void TForm1::BuildControls()
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
+
+    // One line of fixed height from the start, so its texts move nothing.
+    LabelProgress = new QLabel(this);
+    LabelProgress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    LabelProgress->setFixedHeight(LabelProgress->fontMetrics().height() + 4);
+    statusBar()->addWidget(LabelProgress, 1);
+    statusBar()->setSizeGripEnabled(false);
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -258,6 +275,7 @@ void TForm1::BuildMenus()
 void TForm1::FormCreate()
 {
     Spectrum.OnRewind = [this] { ShowRewindWarning(); };
+    Spectrum.OnProgress = [this](const TMeasureProgress& progress) { ShowProgress(progress); };
     Spectrum.Init();
 
     MainChart = new TPlotFunction(Panel1);
@@ -292,19 +310,28 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::Button1Click()
 {
-    if (Spectrum.ToneState != 1)
+    if (Spectrum.ToneState != ToneIdle)
         return;
-    if (Spectrum.SweepState == 0) {
-        Spectrum.SweepState = 3;
+    if (Spectrum.SweepState == SweepRunning) {
+        Spectrum.SweepState = SweepFinished;
         Spectrum.StopSweep();
         Button1->setText("Measure");
     }
-    if (Spectrum.SweepState == 1) {
-        Spectrum.SweepState = 2;
+    if (Spectrum.SweepState == SweepIdle) {
+        if (!MyBass.Ready || !MyBass.IsRecording()) {
+            // Nothing to measure with: say why and stay idle with the button as it is.
+            Dialogs().Message(NoRecordingText);
+            return;
+        }
+        Spectrum.SweepState = SweepStarting;
         ReadParameters();
         Button1->setText("Stop");
         // Returns when the sweep has ended or was stopped; the Stop click runs nested.
         Spectrum.MeasureSpectrum();
+        // Idle after the call: the sweep never ran or the audio went away meanwhile; no
+        // timer tick would give the button back.
+        if (Spectrum.SweepState == SweepIdle)
+            Button1->setText("Measure");
     }
 }
 
@@ -391,21 +418,50 @@ void TForm1::Timer1Timer()
         TrackBar1->setValue(RoundToInt(TrackBar1->maximum() * MyBass.GetOutputVolume()));
     // Also without a sound card (a server that went away): nothing plays, so a sweep or
     // tone that ended goes back to idle.
-    if (MyBass.IsStopped() && Spectrum.SweepState == 3) {
-        Spectrum.SweepState = 1;
+    if (MyBass.IsStopped() && Spectrum.SweepState == SweepFinished) {
+        Spectrum.SweepState = SweepIdle;
         Button1->setText("Measure");
     }
     if (MyBass.IsStopped())
-        Spectrum.ToneState = 1;
+        Spectrum.ToneState = ToneIdle;
     LabelWarning->setVisible(false);
 }
 
 void TForm1::ShowRewindWarning() { LabelWarning->setVisible(true); }
 
+QString TForm1::ProgressText(const TMeasureProgress& progress)
+{
+    // Whole seconds, rounded up: "0:00 left" only when nothing is left.
+    const auto left = static_cast<long long>(std::ceil(std::max(progress.SecondsLeft, 0.0) - 1e-9));
+    const QString time = QString("%1:%2 left").arg(left / 60).arg(left % 60, 2, 10, QChar('0'));
+    // Up to two decimals, without trailing zeros: 110 Hz, 112.5 Hz, 3456.25 Hz.
+    QString hz = FormatFixedQ(progress.FrequencyHz, 2);
+    while (hz.contains('.') && (hz.endsWith('0') || hz.endsWith('.')))
+        hz.chop(1);
+    switch (progress.Kind) {
+    case TMeasureProgress::TKind::Sweep:
+        return QString("Sweep: step %1 of %2, %3 Hz, %4").arg(progress.Step).arg(progress.Steps).arg(hz, time);
+    case TMeasureProgress::TKind::Tone:
+        return QString("Tone: %1 Hz, %2").arg(hz, time);
+    case TMeasureProgress::TKind::None:
+        break;
+    }
+    return QString();
+}
+
+void TForm1::ShowProgress(const TMeasureProgress& progress)
+{
+    const QString text = ProgressText(progress);
+    if (LabelProgress->text() != text)
+        LabelProgress->setText(text);
+}
+
 void TForm1::SpectrumChartClick(double& x, double& /*y*/)
 {
-    if (!MyBass.Ready)
+    if (!MyBass.Ready) {
+        Dialogs().Message(NoPlaybackText);
         return;
+    }
     WaveFunction.Frequency = x;
     Spectrum.MeasureAmplitude(10, x);
 }

@@ -17,6 +17,7 @@ class QSlider;
 class QSplitter;
 class QTimer;
 class TPlotFunction;
+struct TMeasureProgress;
 
 class TForm1 : public QMainWindow
 {
@@ -38,11 +39,13 @@ public:
     QComboBox* ComboBox1 = nullptr;
     QLabel *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr;
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr;
-    QLabel* LabelWarning = nullptr;
+    QLabel* LabelWarning = nullptr; ///< keeps its place while hidden, so nothing moves when it shows
     QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr;
     QLabel *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr;
     QSlider* TrackBar1 = nullptr;
     QTimer* Timer1 = nullptr;
+    /// In the status bar: how far a sweep or tone has got; empty while nothing runs.
+    QLabel* LabelProgress = nullptr;
 
     TPlotFunction* MainChart = nullptr;
 
@@ -67,6 +70,11 @@ public:
     void TrackBar1Change();
     void Timer1Timer();
     void ShowRewindWarning();
+    /// Spectrum's OnProgress: "Sweep: step k of n, f Hz, m:ss left" or
+    /// "Tone: f Hz, m:ss left"; empty when nothing runs.
+    void ShowProgress(const TMeasureProgress& progress);
+    /// The progress line's text.
+    static QString ProgressText(const TMeasureProgress& progress);
     void SpectrumChartClick(double& x, double& y);
     /// Edits -> Spectrum's four sweep parameters, clamped; an unreadable edit shows its
     /// message and leaves its field as it was.

@@ -30,6 +30,17 @@ void TRecordRing::Write(const float* interleaved, std::size_t frames)
     }
 }
 
+void TRecordRing::WriteSilence(std::size_t frames)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t zeroed = std::min(frames, Capacity);
+    for (std::size_t i = frames - zeroed; i < frames; ++i) {
+        const std::size_t at = static_cast<std::size_t>((written_ + i) % Capacity) * 2;
+        data_[at] = data_[at + 1] = 0.0f;
+    }
+    written_ += frames;
+}
+
 void TRecordRing::WriteS16(const std::int16_t* interleaved, std::size_t frames)
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -66,6 +66,9 @@ public:
     TRecordRing();
     /// Appends `frames` interleaved stereo frames (2 floats each).
     void Write(const float* interleaved, std::size_t frames);
+    /// Appends `frames` silent frames: the running count stays that of the device even when
+    /// a stretch is not computed.
+    void WriteSilence(std::size_t frames);
     /// Appends interleaved 16-bit stereo frames, scaled to -1..1.
     void WriteS16(const std::int16_t* interleaved, std::size_t frames);
     /// Copies the newest `frames` frames (<= Capacity) into `out` (2 * frames floats), oldest

@@ -225,6 +225,9 @@ void TSimulatedAudio::ComputeInput(std::uint64_t untilFrame)
     // fewer frames and every mode has rung out long before.
     const std::uint64_t keep = std::max<std::uint64_t>(TRecordRing::Capacity, 4u * sampleRate_);
     if (untilFrame > computedFrame_ + keep) {
+        // Counted, not computed: a frame's running number stays its device frame, which is
+        // what ties the input to the play position.
+        ring_.WriteSilence(static_cast<std::size_t>(untilFrame - keep - computedFrame_));
         computedFrame_ = untilFrame - keep;
         std::fill(states_.begin(), states_.end(), std::complex<double>(0.0, 0.0));
     }

@@ -34,6 +34,7 @@
 #include <QGroupBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -166,6 +167,207 @@ TEST_F(MainWindowTest, MeasureDuringAToneDoesNothing)
     // The timer frees the tone state once playback has stopped.
     form->Timer1Timer();
     EXPECT_EQ(Spectrum.ToneState, 1);
+}
+
+TEST_F(MainWindowTest, StopDuringATenSecondStepActsWithin50Milliseconds)
+{
+    // Two steps of 10 s. Handlers must get their turn every 10..20 ms of the step.
+    SetParameters("100", "120", "10", "10000");
+    double pressedAt = -1, lastRun = 0, longestGap = 0;
+    QString captionAfterStop;
+    TEventHook hook([&] {
+        longestGap = std::max(longestGap, Seconds() - lastRun);
+        lastRun = Seconds();
+        if (pressedAt < 0 && Seconds() >= 3.0 && Spectrum.SweepState == SweepRunning) {
+            pressedAt = Seconds();
+            QTest::mouseClick(form->Button1, Qt::LeftButton); // Stop
+            captionAfterStop = form->Button1->text();
+        }
+    });
+    QTest::mouseClick(form->Button1, Qt::LeftButton); // returns when the sweep has ended
+    ASSERT_GE(pressedAt, 3.0);
+    EXPECT_LE(Seconds() - pressedAt, 0.05);
+    EXPECT_LE(longestGap, 0.02);
+    EXPECT_EQ(captionAfterStop, "Measure");
+    EXPECT_EQ(Spectrum.SweepState, SweepFinished);
+    EXPECT_EQ(Spectrum.Spectra[1].Count, 0); // the first step had not ended
+    EXPECT_TRUE(MyBass.IsStopped());
+}
+
+TEST_F(MainWindowTest, EventsRunThroughoutATone)
+{
+    // Also during the first second, while the resonator settles.
+    double lastRun = 0, longestGap = 0;
+    int runs = 0;
+    TEventHook hook([&] {
+        longestGap = std::max(longestGap, Seconds() - lastRun);
+        lastRun = Seconds();
+        ++runs;
+    });
+    double x = 2500, y = 0;
+    form->SpectrumChartClick(x, y);
+    EXPECT_GE(Seconds(), 10.0);
+    EXPECT_LE(longestGap, 0.02);
+    EXPECT_GT(runs, 400);
+    EXPECT_EQ(Spectrum.ToneState, ToneIdle);
+}
+
+TEST_F(MainWindowTest, ProgressLineDuringASweepAndATone)
+{
+    SetParameters("100", "300", "10", "50"); // 20 steps, 1 s
+    QStringList seen;
+    TEventHook hook([&] {
+        const QString text = form->LabelProgress->text();
+        if (seen.isEmpty() || seen.back() != text)
+            seen << text;
+    });
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_TRUE(seen.contains("Sweep: step 1 of 20, 110 Hz, 0:01 left"));
+    EXPECT_TRUE(seen.contains("Sweep: step 20 of 20, 300 Hz, 0:01 left"));
+    EXPECT_EQ(form->LabelProgress->text(), ""); // cleared at the end
+
+    form->Timer1Timer(); // the finished sweep becomes idle
+    seen.clear();
+    double x = 3456.5, y = 0;
+    form->SpectrumChartClick(x, y);
+    for (int left = 10; left >= 1; --left)
+        EXPECT_TRUE(seen.contains(QString("Tone: 3456.5 Hz, 0:%1 left").arg(left, 2, 10, QChar('0')))) << left;
+    EXPECT_EQ(form->LabelProgress->text(), "");
+}
+
+TEST_F(MainWindowTest, ProgressTexts)
+{
+    using K = TMeasureProgress::TKind;
+    struct Case { K kind; std::int32_t step, steps; double hz, left; const char* text; };
+    const Case cases[] = {
+        {K::Sweep, 1, 990, 110, 49.45, "Sweep: step 1 of 990, 110 Hz, 0:50 left"},
+        {K::Sweep, 12, 4000, 112.5, 3599.2, "Sweep: step 12 of 4000, 112.5 Hz, 60:00 left"},
+        {K::Sweep, 990, 990, 10000, 0, "Sweep: step 990 of 990, 10000 Hz, 0:00 left"},
+        {K::Tone, 0, 0, 3456.25, 9.999, "Tone: 3456.25 Hz, 0:10 left"},
+        {K::Tone, 0, 0, 1000.004, 61, "Tone: 1000 Hz, 1:01 left"},
+        {K::None, 5, 9, 100, 3, ""},
+    };
+    for (const Case& c : cases) {
+        TMeasureProgress progress;
+        progress.Kind = c.kind;
+        progress.Step = c.step;
+        progress.Steps = c.steps;
+        progress.FrequencyHz = c.hz;
+        progress.SecondsLeft = c.left;
+        EXPECT_EQ(TForm1::ProgressText(progress), c.text);
+    }
+}
+
+TEST_F(MainWindowTest, NoControlMovesWhenTheNoticeOrTheProgressShows)
+{
+    QCoreApplication::processEvents();
+    auto geometries = [&] {
+        QStringList list;
+        for (QWidget* w : form->findChildren<QWidget*>())
+            if (w->isVisible())
+                list << w->objectName() + QString("%1 %2,%3 %4x%5")
+                                              .arg(w->metaObject()->className())
+                                              .arg(w->mapTo(form.get(), QPoint(0, 0)).x())
+                                              .arg(w->mapTo(form.get(), QPoint(0, 0)).y())
+                                              .arg(w->width())
+                                              .arg(w->height());
+        return list;
+    };
+    const QStringList before = geometries();
+    const QRect warningPlace = form->LabelWarning->geometry();
+    form->ShowRewindWarning();
+    TMeasureProgress progress;
+    progress.Kind = TMeasureProgress::TKind::Sweep;
+    progress.Step = 99999;
+    progress.Steps = 99999;
+    progress.FrequencyHz = 29999.75;
+    progress.SecondsLeft = 3599;
+    form->ShowProgress(progress);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->LabelWarning->isVisible());
+    EXPECT_EQ(form->LabelWarning->geometry(), warningPlace);
+    // Every widget stands where it stood; the only new entry is the notice in its own place.
+    const QStringList after = geometries();
+    for (const QString& g : before)
+        EXPECT_TRUE(after.contains(g)) << g.toStdString();
+    EXPECT_EQ(after.size(), before.size() + 1);
+    form->Timer1Timer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(geometries(), before);
+}
+
+TEST_F(MainWindowTest, MeasureWithoutARecordingSaysWhyAndStaysIdle)
+{
+    struct Case { const char* name; std::function<void()> breakIt; };
+    const Case cases[] = {
+        {"audio not ready", [] { MyBass.Ready = false; }},
+        {"recording stopped", [] { MyBass.Layer()->ChannelStop(MyBass.RecordChannel); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakIt();
+        dialogs.Script.Messages.clear();
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
+        EXPECT_TRUE(dialogs.Script.Messages[0].Text.contains("No input is recording"));
+        EXPECT_EQ(form->Button1->text(), "Measure");
+        EXPECT_EQ(Spectrum.SweepState, SweepIdle);
+        EXPECT_EQ(Seconds(), 0.0);
+        MyBass.Ready = true;
+    }
+}
+
+TEST_F(MainWindowTest, RecordingLostMidSweepEndsTheSweep)
+{
+    SetParameters("100", "2000", "10", "50");
+    int rewinds = 0;
+    auto notice = Spectrum.OnRewind;
+    Spectrum.OnRewind = [&] {
+        ++rewinds;
+        notice();
+    };
+    TEventHook hook([&] {
+        if (Spectrum.Spectra[1].Count == 5 && MyBass.IsRecording())
+            MyBass.Layer()->ChannelStop(MyBass.RecordChannel);
+    });
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(Spectrum.Spectra[1].Count, 5);
+    EXPECT_EQ(rewinds, 0);
+    EXPECT_TRUE(MyBass.IsStopped()); // no sound goes on without a sweep
+    EXPECT_LT(Seconds(), 1.0);
+    form->Timer1Timer();
+    EXPECT_EQ(form->Button1->text(), "Measure");
+    EXPECT_EQ(Spectrum.SweepState, SweepIdle);
+}
+
+TEST_F(MainWindowTest, ChartClickWithoutSoundSaysSo)
+{
+    MyBass.Ready = false;
+    double x = 1234, y = 0;
+    form->SpectrumChartClick(x, y);
+    ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
+    EXPECT_TRUE(dialogs.Script.Messages[0].Text.contains("No sound device plays"));
+    EXPECT_FALSE(dialogs.Script.Showed("Error creating sweep sound"));
+    EXPECT_EQ(Seconds(), 0.0);
+    MyBass.Ready = true;
+}
+
+TEST_F(MainWindowTest, RefusedSweepKeepsTheSlot)
+{
+    SetParameters("100", "300", "10", "50");
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    form->Timer1Timer();
+    ASSERT_EQ(Spectrum.Spectra[1].Count, 20);
+    const std::vector<double> x(Spectrum.Spectra[1].X.begin() + 1, Spectrum.Spectra[1].X.begin() + 21);
+    SetParameters("5000", "1000", "10", "50"); // downwards: refused
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.Script.Showed("Sweep longer than an hour"));
+    ASSERT_EQ(Spectrum.Spectra[1].Count, 20);
+    EXPECT_EQ(std::vector<double>(Spectrum.Spectra[1].X.begin() + 1, Spectrum.Spectra[1].X.begin() + 21), x);
+    EXPECT_EQ(form->MainChart->Data[1].Count, 20);
+    form->Timer1Timer();
+    EXPECT_EQ(form->Button1->text(), "Measure");
+    EXPECT_EQ(Spectrum.SweepState, SweepIdle);
 }
 
 TEST_F(MainWindowTest, ReadParametersTable)

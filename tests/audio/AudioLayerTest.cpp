@@ -95,6 +95,35 @@ TEST(RecordRing, RunsEndingAtAnEarlierFrameAreReadOnlyWhileHeld)
     EXPECT_EQ(newest, past);
 }
 
+TEST(RecordRing, SilenceKeepsTheRunningCountOfTheDevice)
+{
+    struct Case { const char* name; std::size_t silent; };
+    const Case cases[] = {{"short stretch", 100}, {"longer than the ring", 3 * TRecordRing::Capacity + 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRecordRing ring;
+        const std::vector<float> ones(2 * 2000, 1.0f);
+        ring.Write(ones.data(), 2000);
+        ring.WriteSilence(c.silent);
+        ring.Write(ones.data(), 50);
+        const std::uint64_t total = 2000 + c.silent + 50;
+        ASSERT_EQ(ring.FramesWritten(), total);
+        // The frames ending at the newest one: ones, silence, ones, each by its number.
+        std::vector<float> got(2 * 1024, -1.0f);
+        ASSERT_EQ(ring.VisitEnding(total, 1024, [&](const float* f, std::size_t n, std::size_t at) {
+            ASSERT_NE(f, nullptr);
+            std::copy(f, f + 2 * n, got.begin() + 2 * static_cast<std::ptrdiff_t>(at));
+        }), TFrameSpan::Held);
+        for (int i = 0; i < 1024; ++i) {
+            const std::uint64_t n = total - 1024 + static_cast<std::uint64_t>(i);
+            ASSERT_EQ(got[2 * i], n < 2000 || n >= 2000 + c.silent ? 1.0f : 0.0f) << i;
+        }
+        // The frames before the silence stay readable under their own numbers while held.
+        EXPECT_EQ(ring.Locate(2000, 1024), c.silent < TRecordRing::Capacity - 1074 ? TFrameSpan::Held
+                                                                                    : TFrameSpan::NoLongerHeld);
+    }
+}
+
 TEST(RecordRing, SixteenBitFramesAreScaledToFullScaleOne)
 {
     TRecordRing ring;

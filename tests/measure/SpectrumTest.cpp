@@ -102,41 +102,133 @@ TEST_F(SweepTest, StopKeepsThePointsSoFar)
     EXPECT_LT(Seconds(), 3.0); // stopped at once, not after the whole sweep
 }
 
-TEST_F(SweepTest, RewindSkipsOneFrequencyAndNotifiesOnce)
+/// A sweep of 100..2000 Hz in steps of 10 Hz and 50 ms on a fresh rig, whose clock loses
+/// `jumpMicros` once at `jumpAtMicros` (a slow redraw, a busy machine). The fixture's own
+/// rig is started again afterwards.
+struct TLateSweep
 {
-    Spectrum.StopFrequency = 2000;
-    int rewinds = 0;
-    Spectrum.OnRewind = [&] { ++rewinds; };
-    // 150 ms lost in the middle of step 20 (a slow redraw): three steps behind.
-    clock.JumpAtMicros = 975000;
-    clock.JumpMicros = 150000;
-    Spectrum.MeasureSpectrum();
+    std::vector<double> X, Y;
+    int Rewinds = 0;
+    std::int32_t ChartCount = 0;
+};
 
-    EXPECT_EQ(rewinds, 1);
-    const TMessdaten& slot = Spectrum.Spectra[1];
-    ASSERT_EQ(slot.Count, 189);
-    int gaps = 0;
-    for (std::int32_t i = 2; i <= slot.Count; ++i) {
-        const double diff = slot.X[i] - slot.X[i - 1];
-        if (diff == 20.0)
-            ++gaps;
-        else
-            ASSERT_EQ(diff, 10.0) << "at point " << i;
+class LateSweepTest : public MeasureFixture
+{
+protected:
+    TLateSweep Sweep(std::int64_t jumpAtMicros, std::int64_t jumpMicros)
+    {
+        StopSimulatedRig();
+        TLateSweep result;
+        {
+            TJumpingClock late;
+            late.JumpAtMicros = jumpAtMicros;
+            late.JumpMicros = jumpMicros;
+            StartSimulatedRig(late);
+            Spectrum.MainChart = chart;
+            Spectrum.OnRewind = [&] { ++result.Rewinds; };
+            Spectrum.StopFrequency = 2000;
+            Spectrum.MeasureSpectrum();
+            const TMessdaten& slot = Spectrum.Spectra[1];
+            result.X.assign(slot.X.begin() + 1, slot.X.begin() + 1 + slot.Count);
+            result.Y.assign(slot.Y.begin() + 1, slot.Y.begin() + 1 + slot.Count);
+            result.ChartCount = chart->Data[1].Count;
+            Spectrum.OnRewind = nullptr;
+            StopSimulatedRig();
+        }
+        StartSimulatedRig(clock);
+        Spectrum.MainChart = chart;
+        return result;
     }
-    EXPECT_EQ(gaps, 1);
-    EXPECT_EQ(slot.X[slot.Count], 2000.0);
+};
+
+TEST_F(LateSweepTest, ALateLoopMeasuresWhatAnOnTimeLoopMeasures)
+{
+    const TLateSweep onTime = Sweep(-1, 0);
+    ASSERT_EQ(onTime.X.size(), 190u);
+    EXPECT_EQ(onTime.Rewinds, 0);
+
+    struct Case { const char* name; std::int64_t at, lost; };
+    const Case cases[] = {
+        {"150 ms lost in step 20 (three steps behind)", 975000, 150000},
+        {"2 s lost in step 100 (forty steps behind)", 4990000, 2000000},
+        {"1 s lost in the last step: playback ends meanwhile", 9480000, 1000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TLateSweep late = Sweep(c.at, c.lost);
+        EXPECT_EQ(late.Rewinds, 0);
+        ASSERT_EQ(late.X, onTime.X); // every step, none lost
+        for (std::size_t i = 0; i < late.Y.size(); ++i)
+            ASSERT_NEAR(late.Y[i], onTime.Y[i], 1e-6 * (1 + onTime.Y[i])) << "at " << late.X[i] << " Hz";
+        EXPECT_EQ(late.ChartCount, 190); // the chart catches up at the end
+    }
+}
+
+TEST_F(LateSweepTest, RewindOnlyWhenTheStepsInputIsNoLongerHeld)
+{
+    // Lost for a second longer than the recording holds.
+    const std::int64_t held = static_cast<std::int64_t>(TRecordRing::Capacity) * 1000000 / 44100;
+    struct Case { const char* name; std::int64_t at; double missing; };
+    const Case cases[] = {
+        {"in step 20, playback still running afterwards", 975000, 300},
+        {"in step 100, playback has ended meanwhile and starts again", 4975000, 1100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TLateSweep late = Sweep(c.at, held + 1000000);
+        EXPECT_EQ(late.Rewinds, 1);
+        ASSERT_EQ(late.X.size(), 189u);
+        int gaps = 0;
+        for (std::size_t i = 1; i < late.X.size(); ++i) {
+            const double diff = late.X[i] - late.X[i - 1];
+            if (diff == 20.0) {
+                ++gaps;
+                EXPECT_EQ(late.X[i - 1], c.missing - 10); // only the late step is missing
+            } else {
+                ASSERT_EQ(diff, 10.0) << "at point " << i;
+            }
+        }
+        EXPECT_EQ(gaps, 1);
+        EXPECT_EQ(late.X.back(), 2000.0);
+        EXPECT_TRUE(MyBass.IsStopped());
+    }
 }
 
 TEST_F(SweepTest, RefusalsAndGuards)
 {
-    // A sweep downwards is refused by the engine with its message; the slot is emptied.
-    Spectrum.Spectra[1].Count = 7;
-    Spectrum.StartFrequency = 5000;
-    Spectrum.StopFrequency = 1000;
-    Spectrum.MeasureSpectrum();
-    EXPECT_EQ(Spectrum.SweepState, 3);
-    EXPECT_EQ(Spectrum.Spectra[1].Count, 0);
-    EXPECT_TRUE(dialogs.Script.Showed("Sweep longer than an hour"));
+    // A refused sweep (downwards, or with too many points) shows the engine's message and
+    // keeps the slot's points, its count and the chart as they were.
+    struct Refusal { double start, stop, step, timePerStep; const char* message; };
+    const Refusal refusals[] = {
+        {5000, 1000, 10, 50, "Sweep longer than an hour"},
+        {100, 20100, 0.1, 2, "Too many data points"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.message);
+        Spectrum.SweepState = 1;
+        for (std::int32_t i = 1; i <= 7; ++i) {
+            Spectrum.Spectra[1].X[i] = 1000.0 + i;
+            Spectrum.Spectra[1].Y[i] = 0.5 * i;
+        }
+        Spectrum.Spectra[1].Count = 7;
+        Spectrum.ShowSpectrum();
+        Spectrum.StartFrequency = r.start;
+        Spectrum.StopFrequency = r.stop;
+        Spectrum.FrequencyStep = r.step;
+        Spectrum.TimePerStep = r.timePerStep;
+        Spectrum.MeasureSpectrum();
+        EXPECT_EQ(Spectrum.SweepState, 3);
+        EXPECT_TRUE(dialogs.Script.Showed(r.message));
+        ASSERT_EQ(Spectrum.Spectra[1].Count, 7);
+        for (std::int32_t i = 1; i <= 7; ++i) {
+            EXPECT_EQ(Spectrum.Spectra[1].X[i], 1000.0 + i);
+            EXPECT_EQ(Spectrum.Spectra[1].Y[i], 0.5 * i);
+        }
+        EXPECT_EQ(chart->Data[1].Count, 7);
+    }
+    EXPECT_EQ(Seconds(), 0.0);
+    Spectrum.FrequencyStep = 10;
+    Spectrum.TimePerStep = 50;
 
     // From 3 (finished, not yet reset by the timer) nothing starts.
     Spectrum.StartFrequency = 100;
