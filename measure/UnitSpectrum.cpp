@@ -129,6 +129,8 @@ void TSpectrum::MeasureSpectrum()
         return;
     }
 
+    // Planning the transform inside the first step would cost a rewind.
+    MyBass.PrepareFFT();
     SweepState = 0;
     MyBass.Play();
     CurrentFrequency = StartFrequency;
