@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
@@ -287,6 +288,11 @@ void TForm1::FormCreate()
 
     MyBass.SampleRate = 44100;
     MyBass.StartAudio(this);
+    if (MyBass.Ready) {
+        // Show the output volume from the start, as Timer1Timer would, without sending it back.
+        const QSignalBlocker block(TrackBar1);
+        TrackBar1->setValue(RoundToInt(TrackBar1->maximum() * MyBass.GetOutputVolume()));
+    }
 
     ApplyZoom();
     Timer1->start();

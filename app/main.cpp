@@ -9,8 +9,42 @@
 #include "chart/ui/UnitLinestyleDialog.h"
 #include "fit/ui/Unit4.h"
 #include "wavefunction/ui/Unit5.h"
+#include "audio/UnitMyBass.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+/// Runs `work` once, right after `window` first showed its contents on screen.
+class TAfterFirstFrame : public QObject
+{
+public:
+    TAfterFirstFrame(QWindow* window, std::function<void()> work) : window_(window), work_(std::move(work))
+    {
+        window_->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
+            window_->removeEventFilter(this);
+            // The window paints this exposure when the filter returns; the work comes after.
+            QTimer::singleShot(0, this, work_);
+        }
+        return false;
+    }
+
+private:
+    QWindow* window_;
+    std::function<void()> work_;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -34,6 +68,9 @@ int main(int argc, char** argv)
     Form6 = new TForm6;
 
     Form1->show();
+    // Planning the FFT takes FFTW a noticeable while: do it once the main window is there
+    // rather than before (a sweep would plan before its first step anyway).
+    TAfterFirstFrame planFft(Form1->windowHandle(), [] { MyBass.PrepareFFT(); });
     const int result = app.exec();
     SetDialogs(nullptr);
     return result;

@@ -122,8 +122,13 @@ bool TMyBass::StartRecording(int input)
         Dialogs().Error("Couldn't start recording!");
         return false;
     }
-    layer_->PrepareFFT();
     return true;
+}
+
+void TMyBass::PrepareFFT()
+{
+    if (layer_ && RecordChannel != 0)
+        layer_->PrepareFFT();
 }
 
 // ---------------------------------------------------------------- inputs and levels

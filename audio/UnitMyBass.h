@@ -40,6 +40,10 @@ public:
     /// False at once when `input` is negative; otherwise starts the stereo recording (the
     /// index does not choose the input). Error dialog "Couldn't start recording!" on failure.
     bool StartRecording(int input);
+    /// Plans the recording's FFT now unless done (FFTW measures for a noticeable while), so
+    /// that no later read pays for it: the program calls it once its main window is on
+    /// screen, a sweep before its first step. A read before it plans by itself.
+    void PrepareFFT();
 
     /// Appends every input's name (index order) to `items`; `selected` ends as the last
     /// input that is switched on, or stays as it was passed when none is (pass -1).

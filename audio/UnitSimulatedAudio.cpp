@@ -1,6 +1,7 @@
 // UnitSimulatedAudio.cpp -- the simulated resonator backend.
 #include "audio/UnitSimulatedAudio.h"
 
+#include "audio/UnitSphereModes.h"
 #include "common/UnitClock.h"
 
 #include <algorithm>
@@ -22,14 +23,6 @@ double Legendre(int l, double x)
         current = next;
     }
     return current;
-}
-
-/// d/dx j_l(x).
-double SphBesselDerivative(int l, double x)
-{
-    if (l == 0)
-        return -std::sph_bessel(1, x);
-    return std::sph_bessel(static_cast<unsigned>(l - 1), x) - (l + 1.0) / x * std::sph_bessel(static_cast<unsigned>(l), x);
 }
 
 // Inputs of the simulated mixer beyond the resonator are never louder than this.
@@ -54,39 +47,17 @@ std::vector<TResonatorMode> TSimulatedAudio::SphereModes(double radiusMeters, do
     if (!(radiusMeters > 0) || !(speedOfSound > 0) || !(maxHz > 0))
         return modes;
     const double maxX = maxHz * 2.0 * kPi * radiusMeters / speedOfSound;
-    for (int l = 0; l <= 40; ++l) {
+    for (int l = 0; l <= kSphereZerosMaxOrder; ++l) {
         int radial = 0;
-        const double dx = 0.005;
-        double x0 = 0.05;
-        double d0 = SphBesselDerivative(l, x0);
-        for (double x1 = x0 + dx; x1 <= maxX + dx; x1 += dx) {
-            const double d1 = SphBesselDerivative(l, x1);
-            if ((d0 < 0) != (d1 < 0)) {
-                double a = x0, b = x1, da = d0;
-                for (int i = 0; i < 60; ++i) {
-                    const double m = 0.5 * (a + b);
-                    const double dm = SphBesselDerivative(l, m);
-                    if ((dm < 0) == (da < 0)) {
-                        a = m;
-                        da = dm;
-                    } else {
-                        b = m;
-                    }
-                }
-                const double x = 0.5 * (a + b);
-                if (x <= maxX) {
-                    TResonatorMode mode;
-                    mode.FrequencyHz = speedOfSound * x / (2.0 * kPi * radiusMeters);
-                    mode.WidthHz = 12.0 + 2.5 * mode.FrequencyHz / 1000.0;
-                    // Higher orders and overtones couple less to a microphone at the pole.
-                    mode.Amplitude = 1.6 / (1.0 + 0.2 * l) / (1.0 + 0.5 * radial);
-                    mode.Order = l;
-                    modes.push_back(mode);
-                }
-                ++radial;
-            }
-            x0 = x1;
-            d0 = d1;
+        for (const double x : SphereZeros(l, maxX)) {
+            TResonatorMode mode;
+            mode.FrequencyHz = speedOfSound * x / (2.0 * kPi * radiusMeters);
+            mode.WidthHz = 12.0 + 2.5 * mode.FrequencyHz / 1000.0;
+            // Higher orders and overtones couple less to a microphone at the pole.
+            mode.Amplitude = 1.6 / (1.0 + 0.2 * l) / (1.0 + 0.5 * radial);
+            mode.Order = l;
+            modes.push_back(mode);
+            ++radial;
         }
     }
     std::sort(modes.begin(), modes.end(),

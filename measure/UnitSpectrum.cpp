@@ -220,6 +220,8 @@ void TSpectrum::MeasureSpectrum()
     }
     ActiveSlot().Count = 0;
 
+    // Planning the transform inside the first step would cost a rewind.
+    MyBass.PrepareFFT();
     SweepState = SweepRunning;
     ++sweepDepth_;
     MyBass.Play();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -72,7 +73,13 @@ TForm7::TForm7(QWidget* parent) : QDialog(parent)
     MyBass.ListInputs(inputs, selected);
     ComboBox1->addItems(inputs);
     ComboBox1->setCurrentIndex(selected);
-    RefreshDisplay();
+    {
+        // The bars take the sound card's values; sending them straight back would only
+        // disturb the recording while the window is built.
+        const QSignalBlocker blockLevel(TrackBar1);
+        const QSignalBlocker blockVolume(TrackBar2);
+        RefreshDisplay();
+    }
     Timer1->start();
 }
 

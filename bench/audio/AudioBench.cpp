@@ -135,6 +135,47 @@ void BM_BareFftwfTwoChannels(benchmark::State& state)
 }
 BENCHMARK(BM_BareFftwfTwoChannels);
 
+/// The planner's choice for TFFT1024's transform: FFTW_ESTIMATE (arg 0) against FFTW_MEASURE
+/// (arg 1). "plan" times making the plan; "execute" one transform with it. Wisdom is
+/// forgotten first, so neither plan inherits what the other measured.
+unsigned PlannerFlag(const benchmark::State& state) { return state.range(0) == 0 ? FFTW_ESTIMATE : FFTW_MEASURE; }
+
+fftwf_plan PlanTwoChannels(unsigned flag, float* in, fftwf_complex* out)
+{
+    constexpr int n = kFFTSize;
+    int size[1] = {n};
+    fftwf_forget_wisdom();
+    return fftwf_plan_many_dft_r2c(1, size, 2, in, nullptr, 1, n, out, nullptr, 1, n / 2 + 1, flag);
+}
+
+void BM_FftwfPlan(benchmark::State& state)
+{
+    float* in = fftwf_alloc_real(2 * kFFTSize);
+    fftwf_complex* out = fftwf_alloc_complex(2 * (kFFTSize / 2 + 1));
+    for (auto _ : state)
+        fftwf_destroy_plan(PlanTwoChannels(PlannerFlag(state), in, out));
+    fftwf_free(in);
+    fftwf_free(out);
+}
+BENCHMARK(BM_FftwfPlan)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_FftwfExecute(benchmark::State& state)
+{
+    float* in = fftwf_alloc_real(2 * kFFTSize);
+    fftwf_complex* out = fftwf_alloc_complex(2 * (kFFTSize / 2 + 1));
+    fftwf_plan plan = PlanTwoChannels(PlannerFlag(state), in, out);
+    for (int i = 0; i < 2 * kFFTSize; ++i)
+        in[i] = static_cast<float>(std::sin(0.1 * i));
+    for (auto _ : state) {
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(out);
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+}
+BENCHMARK(BM_FftwfExecute)->Arg(0)->Arg(1);
+
 } // namespace
 
 BENCHMARK_MAIN();
