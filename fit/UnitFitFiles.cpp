@@ -2,29 +2,11 @@
 #include "fit/UnitFit.h"
 
 #include "common/NumberText.h"
-#include "common/UnitDialogs.h"
-
-#include <QFile>
+#include "common/UnitTextFile.h"
 
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-
-bool writeFile(const QString& fileName, const std::string& text)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Dialogs().Error(QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
-        return false;
-    }
-    const qint64 written = file.write(text.data(), static_cast<qint64>(text.size()));
-    if (written != static_cast<qint64>(text.size()) || !file.flush()) {
-        Dialogs().Error(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-        return false;
-    }
-    file.close();
-    return true;
-}
 
 } // namespace
 
@@ -62,10 +44,10 @@ std::string TFit::FitParameterText() const
 
 bool TFit::SaveFitFunction(const QString& fileName) const
 {
-    return writeFile(fileName, FitFunctionText());
+    return WriteTextFile(fileName, FitFunctionText());
 }
 
 bool TFit::SaveFitParameter(const QString& fileName) const
 {
-    return writeFile(fileName, FitParameterText());
+    return WriteTextFile(fileName, FitParameterText());
 }

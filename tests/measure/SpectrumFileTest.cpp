@@ -132,10 +132,18 @@ TEST_F(SpectrumFileTest, BadTokenStopsReadingAndKeepsCount)
         EXPECT_EQ(dialogs.Script.Messages[0].Kind, "error");
         EXPECT_EQ(dialogs.Script.Messages[0].Text, QString(c.message).arg(path));
     }
-    // A comma line ahead of the bad token overwrote point 1 already.
-    WriteFile(Path("bad.dat"), "100 5\r\n200,5 6\r\n");
-    Spectrum.OpenSpectrum(Path("bad.dat"));
-    EXPECT_EQ(Spectrum.Spectra[1].X[1], 100.0);
+    // The lines ahead of the bad token are read into a scratch buffer: the slot keeps
+    // every point it had.
+    WriteFile(Path("bad.dat"), "100 5\r\n200 6\r\n300 7\r\n400 8\r\n500,5 6\r\n");
+    Spectrum.Spectra[1].X[4] = -7.0; // past Count, yet part of the slot
+    EXPECT_FALSE(Spectrum.OpenSpectrum(Path("bad.dat")));
+    const TMessdaten& s = Spectrum.Spectra[1];
+    EXPECT_EQ(s.Count, 3);
+    for (std::size_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(s.X[i], 2.0 * static_cast<double>(i) - 1) << "point " << i;
+        EXPECT_EQ(s.Y[i], 2.0 * static_cast<double>(i)) << "point " << i;
+    }
+    EXPECT_EQ(s.X[4], -7.0);
 }
 
 TEST_F(SpectrumFileTest, MissingFileAndUnwritableFileShowTheSystemText)

@@ -161,7 +161,7 @@ TEST_F(WaveFunctionFile, UnreadableLineLeavesTheStoreAsItWas)
     EXPECT_EQ(store.Values.Y[2], 2.0);
     ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Script.Messages[0].Kind, "error");
-    EXPECT_EQ(dialogs.Script.Messages[0].Text, "Line 4 of in.dat: \"40,0\" is not a number.");
+    EXPECT_EQ(dialogs.Script.Messages[0].Text, "Line 4 of " + path("in.dat") + ": \"40,0\" is not a number.");
 }
 
 TEST_F(WaveFunctionFile, MoreThan361PairsKeepsTheFirst361AndSaysSo)
@@ -174,7 +174,7 @@ TEST_F(WaveFunctionFile, MoreThan361PairsKeepsTheFirst361AndSaysSo)
     EXPECT_EQ(store.Values.X[361], 361.0);
     EXPECT_EQ(store.Values.Y[361], 722.0);
     EXPECT_EQ(store.Values.X.size(), 362u);
-    EXPECT_TRUE(dialogs.Script.Showed("in.dat holds more than 361 values: the first 361 were read, 4 were left out."));
+    EXPECT_TRUE(dialogs.Script.Showed(path("in.dat") + " holds more than 361 values: the first 361 were read, 4 were left out."));
 }
 
 TEST_F(WaveFunctionFile, IoErrorsAreReportedNotThrown)
