@@ -2,8 +2,9 @@
 // operations. Checked: no sanitizer report; the file's lines end in CR LF only and its title
 // comment is the file name on one line; Ghostscript runs the file without an error and
 // `show` receives each caption (as Latin-1, cut at 255 characters) as one string, in order.
-// One Ghostscript process serves the whole run: the file is run inside save/restore with
-// `show` redefined to print what it is given.
+// One Ghostscript process serves the whole run (its interactive executive reads one command
+// line at a time): the file is run inside save/restore with `show` redefined to print what
+// it is given.
 #include "FuzzSupport.h"
 
 #include "chart/UnitEPS.h"
@@ -48,9 +49,10 @@ public:
         if (pid_ == 0) {
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
-            ::execlp("gs", "gs", "-q", "-dNODISPLAY", "-dNOSAFER", "-dNOPAUSE", "-", static_cast<char*>(nullptr));
+            for (int fd : {in[0], in[1], out[0], out[1]})
+                if (fd > 2)
+                    ::close(fd);
+            ::execlp("gs", "gs", "-q", "-dNODISPLAY", "-dNOSAFER", "-dNOPROMPT", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(in[0]);
@@ -88,6 +90,8 @@ public:
                 error = text.mid(4);
             else if (text == "@@END")
                 ended = true;
+            else if (!text.isEmpty())
+                std::fprintf(stderr, "Ghostscript: %s\n", text.constData());
         }
         std::free(line);
         return ended;
@@ -124,7 +128,7 @@ TFuzzDialogs dialogs;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir dir(QDir::exists("/dev/shm") ? "/dev/shm/wavelore-fuzz-XXXXXX" : QString());
+    static QTemporaryDir dir((QDir("/dev/shm").exists() ? QString("/dev/shm") : QDir::tempPath()) + "/wavelore-fuzz-XXXXXX");
     static TGhostscript gs;
     static bool once = [] {
         SetDialogs(&dialogs);
@@ -182,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes = file.readAll();
     file.close();
     FUZZ_CHECK(bytes.endsWith("\r\n"));
-    const QList<QByteArray> lines = bytes.left(bytes.size() - 2).split('\n');
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast(); // after the last line end
     for (const QByteArray& line : lines) {
         FUZZ_CHECK(line.endsWith('\r') && line.count('\r') == 1);
         if (line.startsWith("%%Title: "))

@@ -47,6 +47,24 @@ TExpected expected(std::string_view bytes, const QString& path)
 
 TFuzzDialogs dialogs;
 TMessdaten before;
+std::uint64_t runs = 0;
+
+/// The slot holds 100001 points; comparing all of them on every run would take most of the
+/// time. A reader that stays within its points touches at most the first `points` + 1, so
+/// that much (and a margin) is checked on every run and the whole slot on every 1024th.
+std::size_t checkedLength(const TMessdaten& slot, std::size_t points)
+{
+    if (++runs % 1024 == 0)
+        return slot.X.size();
+    return std::min(slot.X.size(), std::max<std::size_t>(points, static_cast<std::size_t>(before.Count)) + 64);
+}
+
+bool sameAsBefore(const TMessdaten& slot, std::size_t points)
+{
+    const std::size_t n = checkedLength(slot, points);
+    return std::equal(slot.X.begin(), slot.X.begin() + n, before.X.begin()) &&
+           std::equal(slot.Y.begin(), slot.Y.begin() + n, before.Y.begin());
+}
 
 } // namespace
 
@@ -79,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ok) {
         FUZZ_CHECK(dialogs.Errors.size() == 1 && dialogs.Messages.empty());
         FUZZ_CHECK(dialogs.Errors[0] == e.Error);
-        FUZZ_CHECK(slot.Count == before.Count && slot.X == before.X && slot.Y == before.Y);
+        FUZZ_CHECK(slot.Count == before.Count && sameAsBefore(slot, e.X.size()));
         return 0;
     }
     FUZZ_CHECK(dialogs.Errors.empty());
@@ -90,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(slot.Y[i + 1] == e.Y[i]);
     }
     // Past Count the slot keeps what it had.
-    FUZZ_CHECK(std::equal(slot.X.begin() + 1 + slot.Count, slot.X.end(), before.X.begin() + 1 + slot.Count));
+    FUZZ_CHECK(std::equal(slot.X.begin() + 1 + slot.Count, slot.X.begin() + checkedLength(slot, slot.Count),
+                          before.X.begin() + 1 + slot.Count));
 
     // What the program writes it reads back, rounded to three decimals.
     FUZZ_CHECK(Spectrum.SaveSpectrum(saved.Path()));
@@ -106,6 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(slot.X[i + 1] == x && slot.Y[i + 1] == y);
     }
 
-    slot = before;
+    const std::size_t restore = checkedLength(slot, slot.Count);
+    std::copy(before.X.begin(), before.X.begin() + restore, slot.X.begin());
+    std::copy(before.Y.begin(), before.Y.begin() + restore, slot.Y.begin());
+    slot.Count = before.Count;
     return 0;
 }
