@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <cerrno>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -57,18 +59,20 @@ public:
         }
         ::close(in[0]);
         ::close(out[1]);
-        to_ = ::fdopen(in[1], "w");
-        from_ = ::fdopen(out[0], "r");
-        FUZZ_CHECK(to_ && from_);
-        std::fputs(checkProcedures, to_);
-        std::fflush(to_);
+        to_ = in[1];
+        from_ = out[0];
+        // A Ghostscript that ended must show as a failed run, not end this process.
+        ::signal(SIGPIPE, SIG_IGN);
+        sent_ = send(checkProcedures);
     }
     ~TGhostscript()
     {
-        std::fclose(to_);
-        std::fclose(from_);
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        ::close(to_);
+        ::close(from_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
     }
 
     /// Runs the file; the strings given to `show`, and whether an error stopped it.
@@ -76,14 +80,10 @@ public:
     {
         shown.clear();
         error.clear();
-        std::fprintf(to_, "<%s> wl_check\n", hex(QFile::encodeName(path)).constData());
-        std::fflush(to_);
-        char* line = nullptr;
-        std::size_t capacity = 0;
+        sent_ = send("<" + hex(QFile::encodeName(path)) + "> wl_check\n");
         bool ended = false;
-        while (!ended && ::getline(&line, &capacity, from_) > 0) {
-            QByteArray text(line);
-            text.chop(text.endsWith('\n') ? 1 : 0);
+        QByteArray text;
+        while (!ended && sent_ && readLine(text)) {
             if (text.startsWith("@@S "))
                 shown.push_back(QByteArray::fromHex(text.mid(4)));
             else if (text.startsWith("@@E "))
@@ -93,14 +93,61 @@ public:
             else if (!text.isEmpty())
                 std::fprintf(stderr, "Ghostscript: %s\n", text.constData());
         }
-        std::free(line);
+        if (!ended) {
+            int status = 0;
+            if (::waitpid(pid_, &status, 0) == pid_) {
+                pid_ = -1; // reaped: the number may go to another process now
+                std::fprintf(stderr, "Ghostscript ended: %s %d\n", WIFSIGNALED(status) ? "signal" : "exit status",
+                             WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+            }
+        }
         return ended;
     }
 
 private:
+    /// One line of Ghostscript's output. The pipes are used directly: libFuzzer's timer
+    /// signal interrupts reads and writes, which stdio would take for the end of the output
+    /// or a failed write.
+    bool readLine(QByteArray& line)
+    {
+        for (;;) {
+            const qsizetype end = pending_.indexOf('\n');
+            if (end >= 0) {
+                line = pending_.left(end);
+                pending_.remove(0, end + 1);
+                return true;
+            }
+            char buffer[4096];
+            const ssize_t n = ::read(from_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                std::fprintf(stderr, "Ghostscript's output ended: %s\n", n < 0 ? std::strerror(errno) : "end of file");
+                return false;
+            }
+            pending_.append(buffer, n);
+        }
+    }
+
+    bool send(const QByteArray& text)
+    {
+        qsizetype done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(to_, text.constData() + done, static_cast<std::size_t>(text.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
     pid_t pid_ = -1;
-    std::FILE* to_ = nullptr;
-    std::FILE* from_ = nullptr;
+    bool sent_ = false;
+    int to_ = -1;
+    int from_ = -1;
+    QByteArray pending_;
 };
 
 /// Any bytes as a caption: read as Latin-1 or as UTF-8 (which brings characters the writer
@@ -129,7 +176,8 @@ TFuzzDialogs dialogs;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static QTemporaryDir dir((QDir("/dev/shm").exists() ? QString("/dev/shm") : QDir::tempPath()) + "/wavelore-fuzz-XXXXXX");
-    static TGhostscript gs;
+    static auto gs = std::make_unique<TGhostscript>();
+    static int restarts = 0;
     static bool once = [] {
         SetDialogs(&dialogs);
         FUZZ_CHECK(dir.isValid());
@@ -195,9 +243,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(std::count_if(lines.begin(), lines.end(), [](const QByteArray& l) { return l.startsWith("%%Title"); }) == 1);
 
+    // WAVELORE_FUZZ_KEEP=<folder> keeps a copy of every file, numbered in the order run, to
+    // replay a Ghostscript session.
+    if (const char* keep = std::getenv("WAVELORE_FUZZ_KEEP")) {
+        static int number = 0;
+        QFile::copy(dialogs.SaveName, QString("%1/%2.eps").arg(keep).arg(++number, 7, 10, QChar('0')));
+    }
     std::vector<QByteArray> shown;
     QByteArray error;
-    FUZZ_CHECK(gs.Run(dialogs.SaveName, shown, error));
+    if (!gs->Run(dialogs.SaveName, shown, error)) {
+        // Ghostscript 10.0 sometimes crashes (SIGSEGV) after thousands of files in one
+        // session, on a file it renders alone. The oracle is the file: a fresh process must
+        // render it.
+        gs = std::make_unique<TGhostscript>();
+        std::fprintf(stderr, "Ghostscript restarted (%d so far)\n", ++restarts);
+        FUZZ_CHECK(gs->Run(dialogs.SaveName, shown, error));
+    }
     if (!error.isEmpty())
         std::fprintf(stderr, "Ghostscript: %s\n", error.constData());
     FUZZ_CHECK(error.isEmpty());
