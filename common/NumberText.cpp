@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
 std::string FormatFixed(double value, int decimals)
@@ -45,6 +46,43 @@ QString FormatDisplayQ(double value, int decimals)
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// For a number of the checked syntax that from_chars found out of range: true when it is
+/// too small (its first significant digit stands below the decimal point), false when too
+/// large.
+bool isUnderflow(std::string_view number)
+{
+    std::size_t i = 0;
+    if (number[i] == '+' || number[i] == '-')
+        ++i;
+    // Decimal exponent of the first non-zero digit of the mantissa.
+    std::int64_t position = 0;
+    bool found = false, afterPoint = false;
+    for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
+        if (number[i] == '.') {
+            afterPoint = true;
+            continue;
+        }
+        if (!found && number[i] != '0') {
+            found = true;
+            position = afterPoint ? position - 1 : 0;
+        } else if (!found && afterPoint) {
+            --position;
+        } else if (found && !afterPoint) {
+            ++position;
+        }
+    }
+    std::int64_t exponent = 0;
+    bool negative = false;
+    if (i < number.size()) {
+        ++i;
+        if (number[i] == '+' || number[i] == '-')
+            negative = number[i++] == '-';
+        for (; i < number.size(); ++i)
+            exponent = std::min<std::int64_t>(exponent * 10 + (number[i] - '0'), std::int64_t{1} << 40);
+    }
+    return position + (negative ? -exponent : exponent) < 0;
+}
 
 } // namespace
 
@@ -93,6 +131,11 @@ bool ParseNumber(std::string_view text, double& value)
     const char* first = text.data() + from;
     const char* last = text.data() + text.size();
     auto result = std::from_chars(first, last, parsed, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range && result.ptr == last && isUnderflow(text.substr(start))) {
+        // Closer to zero than the smallest double: the nearest double is zero.
+        value = text[start] == '-' ? -0.0 : 0.0;
+        return true;
+    }
     if (result.ec != std::errc() || result.ptr != last || !std::isfinite(parsed))
         return false;
     value = parsed;

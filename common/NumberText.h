@@ -22,7 +22,8 @@ QString FormatDisplayQ(double value, int decimals);
 /// Reads a number of the form [blanks][+|-]digits[.digits][(e|E)[+|-]digits], at least
 /// one digit in the mantissa (".5" and "5." are numbers). Leading blanks and tabs are
 /// skipped; anything after the number (a trailing blank, a comma) makes it unreadable.
-/// NaN, infinity and values outside the double range are refused. Returns false and
+/// NaN, infinity and values beyond the double range are refused; values closer to zero
+/// than the smallest double read as the nearest double (0 or a subnormal). Returns false and
 /// leaves `value` alone when the text is not a number.
 bool ParseNumber(std::string_view text, double& value);
 bool ParseNumber(const QString& text, double& value);

@@ -3,28 +3,10 @@
 
 #include "common/NumberText.h"
 #include "common/UnitMath.h"
-#include "common/UnitDialogs.h"
-
-#include <QFile>
+#include "common/UnitTextFile.h"
 
 namespace {
 
-
-bool writeFile(const QString& fileName, const std::string& text)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Dialogs().Error(QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
-        return false;
-    }
-    const qint64 written = file.write(text.data(), static_cast<qint64>(text.size()));
-    if (written != static_cast<qint64>(text.size()) || !file.flush()) {
-        Dialogs().Error(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-        return false;
-    }
-    file.close();
-    return true;
-}
 
 } // namespace
 
@@ -62,10 +44,10 @@ std::string TFit::FitParameterText() const
 
 bool TFit::SaveFitFunction(const QString& fileName) const
 {
-    return writeFile(fileName, FitFunctionText());
+    return WriteTextFile(fileName, FitFunctionText());
 }
 
 bool TFit::SaveFitParameter(const QString& fileName) const
 {
-    return writeFile(fileName, FitParameterText());
+    return WriteTextFile(fileName, FitParameterText());
 }

@@ -116,8 +116,9 @@ public:
     bool SaveSpectrum(const QString& fileName);
 
     /// Reads the active slot from a file (see UnitSpectrumFile.cpp for the exact rules)
-    /// and shows it. On an unreadable token or an I/O error: Dialogs().Error, the points
-    /// read so far stay overwritten, Count keeps its old value, no redraw; returns false.
+    /// and shows it. On an unreadable token, an I/O error or a file that is not a regular
+    /// file (or is larger than TextFileMaxBytes): Dialogs().Error, the slot stays exactly
+    /// as it was, no redraw; returns false.
     bool OpenSpectrum(const QString& fileName);
 
     /// Live views: fill data set 1 of LiveSignalChart / LiveFftChart from the newest

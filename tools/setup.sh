@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev libjpeg62-turbo-dev libfftw3-dev libpulse-dev
   libgtest-dev libbenchmark-dev
   pulseaudio pulseaudio-utils ghostscript sox fonts-dejavu-core
+  clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -5,14 +5,12 @@
 #include "common/NumberText.h"
 #include "common/UnitMath.h"
 #include "common/UnitDialogs.h"
+#include "common/UnitTextFile.h"
 #include "measure/UnitSpectrum.h"
 #include "wavefunction/UnitPolarModel.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <cmath>
 #include <string>
-#include <string_view>
 #include <vector>
 
 TWaveFunction WaveFunction;
@@ -23,66 +21,13 @@ constexpr double toneSeconds = 2.0;
 
 const char* const azimuthalHeading = "Azimuthal dependency";
 const char* const polarHeading = "Polar dependency";
+/// The heading is read as a line of at most this many characters.
+constexpr std::size_t headingMaxChars = 255;
 
 struct TCurvePoint
 {
     double Angle = 0;
     double Amplitude = 0;
-};
-
-/// Pascal-style reading of a text file held in memory: numbers separated by blanks and
-/// line ends, a number read at the end of the file is 0, "skip the rest of the line".
-class TTextReader
-{
-public:
-    explicit TTextReader(const QByteArray& bytes) : text_(bytes.constData(), static_cast<std::size_t>(bytes.size())) {}
-
-    bool AtEnd() const { return pos_ >= text_.size(); }
-
-    /// The rest of the current line without its CR LF / LF; moves to the next line.
-    std::string_view ReadLine()
-    {
-        const std::size_t start = pos_;
-        const std::size_t lf = text_.find('\n', pos_);
-        std::size_t end = lf == std::string_view::npos ? text_.size() : lf;
-        pos_ = lf == std::string_view::npos ? text_.size() : lf + 1;
-        if (end > start && text_[end - 1] == '\r')
-            --end;
-        ++line_;
-        return text_.substr(start, end - start);
-    }
-
-    void SkipLine() { ReadLine(); }
-
-    /// Next number, crossing line ends; 0 at the end of the file. False when the next word
-    /// is not a number; `word` and `lineNumber` then tell which and where.
-    bool ReadNumber(double& value, std::string& word, std::int32_t& lineNumber)
-    {
-        while (pos_ < text_.size() && isBlank(text_[pos_])) {
-            if (text_[pos_] == '\n')
-                ++line_;
-            ++pos_;
-        }
-        value = 0.0;
-        if (pos_ >= text_.size())
-            return true;
-        const std::size_t start = pos_;
-        while (pos_ < text_.size() && !isBlank(text_[pos_]))
-            ++pos_;
-        const std::string_view token = text_.substr(start, pos_ - start);
-        if (ParseNumber(token, value))
-            return true;
-        word.assign(token);
-        lineNumber = line_ + 1;
-        return false;
-    }
-
-private:
-    static bool isBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::int32_t line_ = 0; ///< line ends passed so far
 };
 
 } // namespace
@@ -249,37 +194,17 @@ bool TWaveFunction::SaveData(const QString& fileName)
         text += FormatFixed(alpha, 3) + ' ' + FormatFixed(angle, 3) + ' ' +
                 FormatFixed(Values.Y[static_cast<std::size_t>(i)], 3) + "\r\n";
     }
-
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Dialogs().Error(QString("Cannot create %1: %2").arg(fileName, file.errorString()));
-        return false;
-    }
-    const auto written = file.write(text.data(), static_cast<qint64>(text.size()));
-    if (written != static_cast<qint64>(text.size()) || !file.flush()) {
-        Dialogs().Error(QString("Cannot write %1: %2").arg(fileName, file.errorString()));
-        return false;
-    }
-    file.close();
-    return true;
+    return WriteTextFile(fileName, text);
 }
 
 std::int32_t TWaveFunction::OpenData(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Dialogs().Error(QString("Cannot open %1: %2").arg(fileName, file.errorString()));
+    TTextFileReader reader(fileName);
+    if (!reader.Open())
         return OpenDataFailed;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        Dialogs().Error(QString("Cannot read %1: %2").arg(fileName, file.errorString()));
+    std::string heading;
+    if (!reader.ReadLine(heading, headingMaxChars))
         return OpenDataFailed;
-    }
-    file.close();
-
-    TTextReader reader(bytes);
-    const std::string_view heading = reader.ReadLine();
     if (heading != azimuthalHeading && heading != polarHeading)
         return OpenDataNotWaveFunction;
     const bool azimuthal = heading == azimuthalHeading;
@@ -292,15 +217,19 @@ std::int32_t TWaveFunction::OpenData(const QString& fileName)
     std::int64_t leftOut = 0;
     do {
         double values[3] = {0, 0, 0};
+        std::int32_t alphaLine = 0;
         for (double& value : values) {
-            std::string word;
-            std::int32_t lineNumber = 0;
-            if (!reader.ReadNumber(value, word, lineNumber)) {
-                Dialogs().Error(QString("Line %1 of %2: \"%3\" is not a number.")
-                                    .arg(lineNumber)
-                                    .arg(QFileInfo(fileName).fileName(), QString::fromLatin1(word.c_str())));
+            if (!reader.ReadNumber(value))
                 return OpenDataFailed;
-            }
+            if (alphaLine == 0)
+                alphaLine = reader.WordLine();
+        }
+        // Either angle may be asked for later (the window switches the mode), and the store
+        // must never hold an alpha whose angle the program could not write back.
+        const double alpha = values[0];
+        if (!std::isfinite(ThetaFromAlpha(alpha)) || !std::isfinite(PhiFromAlpha(alpha))) {
+            reader.RefuseLine(alphaLine, QString("the angle %1 gives no finite theta").arg(QString::number(alpha)));
+            return OpenDataFailed;
         }
         reader.SkipLine();
         if (count < WaveFunctionMaxValues) {
@@ -311,6 +240,8 @@ std::int32_t TWaveFunction::OpenData(const QString& fileName)
             ++leftOut;
         }
     } while (!reader.AtEnd());
+    if (reader.Failed())
+        return OpenDataFailed;
 
     Values.X = std::move(x);
     Values.Y = std::move(y);
@@ -319,7 +250,7 @@ std::int32_t TWaveFunction::OpenData(const QString& fileName)
     UpdatePlot();
     if (leftOut > 0)
         Dialogs().Message(QString("%1 holds more than %2 values: the first %2 were read, %3 were left out.")
-                              .arg(QFileInfo(fileName).fileName())
+                              .arg(fileName)
                               .arg(WaveFunctionMaxValues)
                               .arg(leftOut));
     return OpenDataOk;

@@ -59,8 +59,9 @@ public:
     /// Reads a wave function file; theta/phi are recomputed from alpha, pairs keep the file's
     /// order, LiftedDegeneracy follows the heading and the curve is redrawn. Returns
     /// OpenDataNotWaveFunction when line 1 is not exactly one of the headings, and
-    /// OpenDataFailed (after Dialogs().Error) on an I/O error or an unreadable number; in
-    /// both cases the store and the mode stay as they were. More than 361 pairs: the first
+    /// OpenDataFailed (after Dialogs().Error) on an I/O error, a file that is not a regular
+    /// file or is larger than TextFileMaxBytes, an unreadable number, or an alpha whose
+    /// theta is not finite; in every case the store and the mode stay as they were. More than 361 pairs: the first
     /// 361 are kept and Dialogs().Message says how many were left out.
     std::int32_t OpenData(const QString& fileName);
 

@@ -42,6 +42,10 @@ TEST(NumberText, StrictReader)
         {"1,5", false, 0},    {"12 ", false, 0},      {"", false, 0},       {"-", false, 0},
         {".", false, 0},      {"e5", false, 0},       {"1e", false, 0},     {"nan", false, 0},
         {"inf", false, 0},    {"1e999", false, 0},    {"0x10", false, 0},   {"1 2", false, 0},
+        // Below the smallest double: the nearest double, never "not a number".
+        {"1e-400", true, 0},  {"-0.00001e-320", true, 0}, {"0.000000000000000000001e-310", true, 0},
+        {"2.5e-324", true, 4.9406564584124654e-324}, {"1000000000e-1000", true, 0},
+        {"0.001e311", true, 1e308}, {"100000e304", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

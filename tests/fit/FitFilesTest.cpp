@@ -128,3 +128,15 @@ TEST_F(FitFilesFixture, UnwritableFileIsReported)
     EXPECT_EQ(dialogs.Script.Messages[0].Kind, "error");
     EXPECT_TRUE(dialogs.Script.Messages[0].Text.contains(name));
 }
+
+TEST_F(FitFilesFixture, FullDiskGivesTheSystemsReason)
+{
+    TScopedScriptedDialogs dialogs;
+    fit.Peaks[1] = MakePeak(1000, 10, 5, 0, true);
+    setPoints({1000, 1010});
+    EXPECT_FALSE(fit.SaveFitFunction("/dev/full"));
+    EXPECT_FALSE(fit.SaveFitParameter("/dev/full"));
+    ASSERT_EQ(dialogs.Script.Messages.size(), 2u);
+    for (const auto& shown : dialogs.Script.Messages)
+        EXPECT_EQ(shown.Text, "Cannot write file \"/dev/full\". No space left on device.");
+}

@@ -1,10 +1,13 @@
 // SpectrumFileTest.cpp -- writing and reading spectrum files.
 #include "MeasureFixture.h"
 
+#include "common/UnitTextFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -132,10 +135,18 @@ TEST_F(SpectrumFileTest, BadTokenStopsReadingAndKeepsCount)
         EXPECT_EQ(dialogs.Script.Messages[0].Kind, "error");
         EXPECT_EQ(dialogs.Script.Messages[0].Text, QString(c.message).arg(path));
     }
-    // A comma line ahead of the bad token overwrote point 1 already.
-    WriteFile(Path("bad.dat"), "100 5\r\n200,5 6\r\n");
-    Spectrum.OpenSpectrum(Path("bad.dat"));
-    EXPECT_EQ(Spectrum.Spectra[1].X[1], 100.0);
+    // The lines ahead of the bad token are read into a scratch buffer: the slot keeps
+    // every point it had.
+    WriteFile(Path("bad.dat"), "100 5\r\n200 6\r\n300 7\r\n400 8\r\n500,5 6\r\n");
+    Spectrum.Spectra[1].X[4] = -7.0; // past Count, yet part of the slot
+    EXPECT_FALSE(Spectrum.OpenSpectrum(Path("bad.dat")));
+    const TMessdaten& s = Spectrum.Spectra[1];
+    EXPECT_EQ(s.Count, 3);
+    for (std::size_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(s.X[i], 2.0 * static_cast<double>(i) - 1) << "point " << i;
+        EXPECT_EQ(s.Y[i], 2.0 * static_cast<double>(i)) << "point " << i;
+    }
+    EXPECT_EQ(s.X[4], -7.0);
 }
 
 TEST_F(SpectrumFileTest, MissingFileAndUnwritableFileShowTheSystemText)
@@ -199,6 +210,72 @@ TEST_F(SpectrumFileTest, MoreThan99999PointsReadsTheFirst99999)
     ASSERT_TRUE(Spectrum.OpenSpectrum(path));
     EXPECT_EQ(s.Count, 99999);
     EXPECT_TRUE(dialogs.Script.Messages.empty());
+}
+
+TEST_F(SpectrumFileTest, FilesThatAreNoSpectrumFilesAreRefusedBeforeReading)
+{
+    const QString fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = Path("huge.dat");
+    {
+        // Sparse: past the size limit without filling the disk.
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(TextFileMaxBytes + 1));
+    }
+    struct Case { const char* name; QString path; QString reason; };
+    const Case cases[] = {
+        {"a directory", dir.path(), "Is a directory"},
+        {"an endless device", "/dev/zero", "It is not a regular file"},
+        {"a pipe nobody writes to", fifo, "It is not a regular file"},
+        {"a file past the size limit", huge, "The file is larger than 32 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(1, {{1, 2}, {3, 4}});
+        Spectrum.ShowSpectrum();
+        dialogs.Script.Messages.clear();
+        EXPECT_FALSE(Spectrum.OpenSpectrum(c.path));
+        ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
+        EXPECT_EQ(dialogs.Script.Messages[0].Kind, "error");
+        const QString action = c.reason.startsWith("The file") ? "read" : "open";
+        EXPECT_EQ(dialogs.Script.Messages[0].Text, QString("Cannot %1 file \"%2\". %3.").arg(action, c.path, c.reason));
+        const TMessdaten& s = Spectrum.Spectra[1];
+        EXPECT_EQ(s.Count, 2);
+        EXPECT_EQ(s.X[1], 1.0);
+        EXPECT_EQ(s.Y[1], 2.0);
+        EXPECT_EQ(chart->Data[1].Count, 2);
+    }
+}
+
+TEST_F(SpectrumFileTest, LineEndsAndLongWordsInMessages)
+{
+    struct Case { const char* name; std::string text; QString shown; };
+    const std::string longWord = std::string(50, '7') + "x" + std::string(100000, '9');
+    const Case cases[] = {
+        {"lone CR counts a line", "1 2\r3 4\rx 5\r", "Line 3 of %1: \"x\" is not a number."},
+        {"CR LF counts once", "1 2\r\n3 4\r\nx 5\r\n", "Line 3 of %1: \"x\" is not a number."},
+        {"CR then CR LF are two", "1 2\r\r\nx 5\r\n", "Line 3 of %1: \"x\" is not a number."},
+        {"a 100,000-character word is cut", "1 2\n" + longWord + " 5\n",
+         "Line 2 of %1: \"" + QString(40, '7') + QChar(0x2026) + "\" is not a number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path("ends.dat");
+        WriteFile(path, c.text);
+        dialogs.Script.Messages.clear();
+        EXPECT_FALSE(Spectrum.OpenSpectrum(path));
+        ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
+        EXPECT_EQ(dialogs.Script.Messages[0].Text, c.shown.arg(path));
+    }
+}
+
+TEST_F(SpectrumFileTest, FullDiskGivesTheSystemsReason)
+{
+    Fill(1, {{1, 2}, {3, 4}});
+    EXPECT_FALSE(Spectrum.SaveSpectrum("/dev/full"));
+    ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Script.Messages[0].Text, "Cannot write file \"/dev/full\". No space left on device.");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // WaveFunctionFileTest.cpp -- the wave function file: exact bytes written, the reading
 // rule (do ... until end of file), foreign files, unreadable lines and overlong files.
 #include "support/ScriptedDialogs.h"
+#include "common/UnitTextFile.h"
 #include "wavefunction/UnitPolarModel.h"
 #include "wavefunction/UnitWaveFunction.h"
 
@@ -9,6 +10,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace {
 
@@ -161,7 +163,7 @@ TEST_F(WaveFunctionFile, UnreadableLineLeavesTheStoreAsItWas)
     EXPECT_EQ(store.Values.Y[2], 2.0);
     ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Script.Messages[0].Kind, "error");
-    EXPECT_EQ(dialogs.Script.Messages[0].Text, "Line 4 of in.dat: \"40,0\" is not a number.");
+    EXPECT_EQ(dialogs.Script.Messages[0].Text, "Line 4 of " + path("in.dat") + ": \"40,0\" is not a number.");
 }
 
 TEST_F(WaveFunctionFile, MoreThan361PairsKeepsTheFirst361AndSaysSo)
@@ -174,7 +176,7 @@ TEST_F(WaveFunctionFile, MoreThan361PairsKeepsTheFirst361AndSaysSo)
     EXPECT_EQ(store.Values.X[361], 361.0);
     EXPECT_EQ(store.Values.Y[361], 722.0);
     EXPECT_EQ(store.Values.X.size(), 362u);
-    EXPECT_TRUE(dialogs.Script.Showed("in.dat holds more than 361 values: the first 361 were read, 4 were left out."));
+    EXPECT_TRUE(dialogs.Script.Showed(path("in.dat") + " holds more than 361 values: the first 361 were read, 4 were left out."));
 }
 
 TEST_F(WaveFunctionFile, IoErrorsAreReportedNotThrown)
@@ -186,6 +188,79 @@ TEST_F(WaveFunctionFile, IoErrorsAreReportedNotThrown)
     ASSERT_EQ(dialogs.Script.Messages.size(), 2u);
     EXPECT_TRUE(dialogs.Script.Messages[0].Text.startsWith("Cannot open "));
     EXPECT_TRUE(dialogs.Script.Messages[1].Text.startsWith("Cannot create "));
+}
+
+TEST_F(WaveFunctionFile, FilesThatCannotBeWaveFunctionsAreRefusedBeforeReading)
+{
+    const QString fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = path("huge.dat");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.write("Polar dependency\r\n") > 0);
+        ASSERT_TRUE(f.resize(TextFileMaxBytes + 1));
+    }
+    struct Case { const char* name; QString file; QString message; };
+    const Case cases[] = {
+        {"a directory", dir.path(), "Cannot open file \"%1\". Is a directory."},
+        {"an endless device", "/dev/zero", "Cannot open file \"%1\". It is not a regular file."},
+        {"a pipe nobody writes to", fifo, "Cannot open file \"%1\". It is not a regular file."},
+        {"a file past the size limit", huge, "Cannot read file \"%1\". The file is larger than 32 MiB."},
+    };
+    store.StoreValue(10, 1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Script.Messages.clear();
+        EXPECT_EQ(store.OpenData(c.file), OpenDataFailed);
+        ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
+        EXPECT_EQ(dialogs.Script.Messages[0].Text, QString(c.message).arg(c.file));
+        ASSERT_EQ(store.Values.Count, 1);
+        EXPECT_EQ(store.Values.X[1], 10.0);
+    }
+}
+
+TEST_F(WaveFunctionFile, LineEndsNonFiniteAnglesAndLongWords)
+{
+    // CR-only line ends read like CR LF.
+    ASSERT_EQ(open("Azimuthal dependency\rAlpha  Phi  Amplitude\r10 10 1.5\r20 20 2.5\r"), OpenDataOk);
+    ASSERT_EQ(store.Values.Count, 2);
+    EXPECT_EQ(store.Values.X[2], 20.0);
+    EXPECT_EQ(store.Values.Y[2], 2.5);
+    EXPECT_TRUE(store.LiftedDegeneracy);
+
+    struct Case { const char* name; QByteArray text; QString shown; };
+    const QByteArray longWord = QByteArray(45, 'a') + QByteArray(100000, 'b');
+    const Case cases[] = {
+        {"alpha whose theta overflows", "Polar dependency\r\nx\r\n10 0 1\r\n-6e307 0 1\r\n",
+         "Line 4 of %1: the angle -6e+307 gives no finite theta."},
+        {"the same in an azimuthal file (the mode can change later)",
+         "Azimuthal dependency\rx\r10 0 1\r-1e308 0 1\r", "Line 4 of %1: the angle -1e+308 gives no finite theta."},
+        {"alpha on its own line", "Polar dependency\nx\n-6e307\n0 1\n", "Line 3 of %1: the angle -6e+307 gives no finite theta."},
+        {"a 100,000-character word is cut", "Polar dependency\nx\n1 2 " + longWord + "\n",
+         "Line 3 of %1: \"" + QString(40, 'a') + QChar(0x2026) + "\" is not a number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Script.Messages.clear();
+        EXPECT_EQ(open(c.text), OpenDataFailed);
+        ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
+        EXPECT_EQ(dialogs.Script.Messages[0].Text, c.shown.arg(path("in.dat")));
+        ASSERT_EQ(store.Values.Count, 2);
+        EXPECT_EQ(store.Values.X[1], 10.0);
+        EXPECT_TRUE(store.LiftedDegeneracy);
+    }
+    // Whatever the program reads, it can write and read back.
+    ASSERT_TRUE(store.SaveData(path("back.dat")));
+    EXPECT_EQ(store.OpenData(path("back.dat")), OpenDataOk);
+}
+
+TEST_F(WaveFunctionFile, FullDiskGivesTheSystemsReason)
+{
+    store.StoreValue(10, 1.0);
+    EXPECT_FALSE(store.SaveData("/dev/full"));
+    ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Script.Messages[0].Text, "Cannot write file \"/dev/full\". No space left on device.");
 }
 
 } // namespace
