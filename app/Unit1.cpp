@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "app/Unit6.h"
+#include "app/UnitSphereModesDialog.h"
 #include "audio/Unit2.h"
 #include "audio/Unit3.h"
 #include "audio/Unit7.h"
@@ -199,6 +200,7 @@ void TForm1::BuildMenus()
     ChangeLineWidth = chartCommand("Change Line Width", &TPlotFunction::ChangeLineStyle, true);
     FitSpectrum = makeAction("FitSpectrum", &TForm1::FitSpectrumExecute);
     MeasureWaveFunction = makeAction("Measure Wave Function", &TForm1::MeasureWaveFunctionExecute);
+    SphereModes = makeAction("Sphere Modes\u2026", &TForm1::SphereModesExecute);
     LifeFFTofSignal = new QAction("Life FFT of Signal", this);
     connect(LifeFFTofSignal, &QAction::triggered, this, [] {
         if (Form3)
@@ -241,6 +243,7 @@ void TForm1::BuildMenus()
     connect(fitItem, &QAction::triggered, FitSpectrum, &QAction::trigger);
     windows->addAction(fitItem);
     windows->addAction(MeasureWaveFunction);
+    windows->addAction(SphereModes);
     windows->addAction(LifeFFTofSignal);
     windows->addAction(LifeImageOfSignal);
     QMenu* configure = menuBar()->addMenu("Configure");
@@ -263,6 +266,7 @@ void TForm1::FormCreate()
     MainChart->SetCapacity(100000);
     Spectrum.MainChart = MainChart;
     MainChart->OnPlotClick = [this](double& x, double& y) { SpectrumChartClick(x, y); };
+    SphereModesDialog = new TSphereModesDialog(MainChart, this);
 
     MyBass.SampleRate = 44100;
     MyBass.StartAudio(this);
@@ -449,4 +453,10 @@ void TForm1::MeasureWaveFunctionExecute()
 {
     if (Form5)
         Form5->ShowModal();
+}
+
+void TForm1::SphereModesExecute()
+{
+    if (SphereModesDialog)
+        SphereModesDialog->Open();
 }

@@ -8,6 +8,7 @@
 #include "audio/Unit7.h"
 #include "chart/UnitLinestyleDialog.h"
 #include "fit/Unit4.h"
+#include "measure/UnitModeMarkers.h"
 #include "wavefunction/Unit5.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     Form2 = new TForm2;
     Form3 = new TForm3;
     Form4 = new TForm4;
+    Form4->NearestModeText = [](double frequencyHz) { return ModeMarkers.NearestModeText(frequencyHz); };
     Form5 = new TForm5;
     Form6 = new TForm6;
 

@@ -3,6 +3,7 @@
 // screen, pictures and printouts share; EPS output through its own writer.
 #pragma once
 
+#include "chart/UnitChartMarkers.h"
 #include "common/UnitDataType.h"
 
 #include <QFont>
@@ -93,6 +94,9 @@ public:
     std::function<void(std::int32_t& delta)> OnPlotWheel;  ///< wheel delta as reported
     TAxis Axis;
     std::array<TData, 5> Data;         ///< sets 1..4; Data[0] is never used
+    /// Vertical lines with labels over the data sets, screen and EPS alike; no part of any
+    /// set, so Rescale ignores them and nothing saves them with the data.
+    std::vector<TChartMarker> Markers;
     std::unique_ptr<TEps> Eps;
 
     QFrame* ReadoutPanel = nullptr;

@@ -5,6 +5,7 @@
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
 #include "measure/UnitSpectrum.h"
+#include "wavefunction/UnitPatternFit.h"
 #include "wavefunction/UnitPolarModel.h"
 
 #include <QFile>
@@ -85,6 +86,13 @@ private:
     std::int32_t line_ = 0; ///< line ends passed so far
 };
 
+/// A fitted pattern curve belongs to the values it was fitted to: new values remove it.
+void forgetPatternCurve(TPolarModel* chart)
+{
+    if (chart != nullptr)
+        HidePatternCurve(*chart);
+}
+
 } // namespace
 
 void TWaveFunction::Init()
@@ -108,6 +116,7 @@ void TWaveFunction::MeasureValue()
     MyBass.SetSimulatedPolarAngle(ThetaFromAlpha(Angle));
     const double amplitude = Spectrum.MeasureAmplitude(toneSeconds, Frequency);
     StoreValue(Angle, amplitude);
+    forgetPatternCurve(PolarChart);
     UpdatePlot();
 }
 
@@ -141,6 +150,7 @@ void TWaveFunction::StoreValue(double alpha, double amplitude)
 void TWaveFunction::Clear()
 {
     Values.Count = 0;
+    forgetPatternCurve(PolarChart);
     UpdatePlot();
 }
 
@@ -316,6 +326,7 @@ std::int32_t TWaveFunction::OpenData(const QString& fileName)
     Values.Y = std::move(y);
     Values.Count = count;
     LiftedDegeneracy = azimuthal;
+    forgetPatternCurve(PolarChart);
     UpdatePlot();
     if (leftOut > 0)
         Dialogs().Message(QString("%1 holds more than %2 values: the first %2 were read, %3 were left out.")
