@@ -87,12 +87,6 @@ bool TModeMarkers::Update(double maxHz)
         Note = QStringLiteral("Sphere modes are marked up to %1 Hz only.").arg(FormatFixedQ(complete, 0));
     }
     Modes = SphereModeList(radius, c, limit);
-    if (Modes.size() > static_cast<std::size_t>(MaxMarkers)) {
-        Modes.resize(static_cast<std::size_t>(MaxMarkers));
-        Note = QStringLiteral("Only the lowest %1 sphere modes are marked (up to %2 Hz).")
-                   .arg(MaxMarkers)
-                   .arg(FormatFixedQ(Modes.back().FrequencyHz, 0));
-    }
     return Note.isEmpty();
 }
 

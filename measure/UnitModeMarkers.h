@@ -51,8 +51,6 @@ public:
     static constexpr double MaxRadiusCm = 100.0;
     static constexpr double MinCelsius = -273.0;
     static constexpr double MaxCelsius = 1000.0;
-    /// Markers beyond this many would hide the spectrum; the list is cut there.
-    static constexpr std::int32_t MaxMarkers = 400;
     /// The Fit window names a mode only when the peak lies within this fraction of it.
     static constexpr double NearFraction = 0.03;
 
@@ -61,7 +59,7 @@ public:
     bool Visible = false;
 
     /// Recomputes Modes for the settings, up to `maxHz`. Returns false when the list had to
-    /// be cut (at MaxMarkers, or where it stops being complete); Note then says what.
+    /// be cut below `maxHz` where it stops being complete; Note then says where.
     bool Update(double maxHz);
     /// The markers for the chart: every mode of Modes with its label, none when not Visible.
     std::vector<TChartMarker> ChartMarkers() const;
