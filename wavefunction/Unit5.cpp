@@ -238,7 +238,8 @@ void TForm5::FitPatternClick()
 void TForm5::CheckBox1Click()
 {
     WaveFunction.LiftedDegeneracy = CheckBox1->isChecked();
-    HidePatternCurve(*PolarPlot); // fitted in the other mode    WaveFunction.UpdatePlot();
+    HidePatternCurve(*PolarPlot); // fitted in the other mode
+    WaveFunction.UpdatePlot();
 }
 
 void TForm5::CheckBox2Click()
