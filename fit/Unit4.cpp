@@ -128,8 +128,8 @@ void TForm4::BuildControls()
     QLabel* names[] = {Label1, Label2, Label3, Label4};
     QLabel* values[] = {Label5, Label6, Label7, Label8};
     for (int row = 0; row < 4; ++row) {
-        peakGrid->addWidget(names[row], row, 0);
-        peakGrid->addWidget(values[row], row, 1);
+        peakGrid->addWidget(names[row], 2 * row, 0);
+        peakGrid->addWidget(values[row], 2 * row, 1);
     }
     addErrorLabels(left, peakGrid);
     column->addLayout(peakGrid);
@@ -204,14 +204,15 @@ void TForm4::addErrorLabels(QWidget* parent, QGridLayout* grid)
     LabelMode = new QLabel(parent);
     LabelMode->setWordWrap(true);
     QLabel* errors[] = {LabelFrequencyError, LabelAmplitudeError, LabelWidthError, LabelPhaseError};
+    // Each error under its value: beside it the column would not fit the left pane.
     for (int row = 0; row < 4; ++row) {
         errors[row]->setToolTip(how);
-        grid->addWidget(errors[row], row, 2);
+        grid->addWidget(errors[row], 2 * row + 1, 1);
     }
     LabelQ->setToolTip(how);
     LabelQValue->setToolTip(how);
-    grid->addWidget(LabelQ, 4, 0);
-    grid->addWidget(LabelQValue, 4, 1, 1, 2);
+    grid->addWidget(LabelQ, 8, 0);
+    grid->addWidget(LabelQValue, 8, 1);
 }
 
 void TForm4::BuildMenus()
@@ -415,7 +416,7 @@ void TForm4::ShowFitErrors()
     LabelPhaseError->setText(index == Errors.ReferencePeak && show ? QStringLiteral("reference")
                                                                    : plusMinus(e.SigmaPhase * 180 / Pi));
     const double q = peak.Width != 0 ? peak.Frequency / (2 * peak.Width) : 0;
-    LabelQValue->setText(peak.Active ? FormatFixedQ(q, 2) + (show ? QStringLiteral(" ") + plusMinus(e.SigmaQ) : QString())
+    LabelQValue->setText(peak.Active ? FormatFixedQ(q, 2) + (show ? QStringLiteral("\n") + plusMinus(e.SigmaQ) : QString())
                                      : QString());
     LabelMode->setText(peak.Active && NearestModeText ? NearestModeText(peak.Frequency) : QString());
 }

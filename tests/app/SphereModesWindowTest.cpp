@@ -5,7 +5,9 @@
 #include "app/UnitSphereModesDialog.h"
 #include "chart/UnitPlotFunction.h"
 #include "common/UnitDialogs.h"
+#include "fit/Unit4.h"
 #include "measure/UnitModeMarkers.h"
+#include "measure/UnitSpectrum.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,6 +15,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -118,4 +122,57 @@ TEST_F(SphereModesWindow, RefusedEntriesChangeNothing)
     }
     dialog->ButtonCancel->click();
     EXPECT_FALSE(dialog->isVisible());
+}
+
+// The whole way a student identifies a mode: a default sweep, the markers, a fit of one
+// peak with its errors and the name of its mode. With WAVELORE_DOCS_DIR set, the two
+// windows are also saved there as identifying-modes.png (the README's picture).
+TEST_F(SphereModesWindow, SweepMarkersAndAFittedPeakWithItsMode)
+{
+    TForm4 fitWindow;
+    Form4 = &fitWindow;
+    fitWindow.NearestModeText = [](double f) { return ModeMarkers.NearestModeText(f); };
+    form->show();
+    form->Button1Click(); // the default sweep, 100 .. 10000 Hz, in virtual time
+    form->Timer1Timer();  // the button's caption follows the finished sweep
+    ASSERT_GT(Spectrum.Spectra[1].Count, 900);
+
+    form->SphereModes->trigger();
+    form->SphereModesDialog->CheckShow->setChecked(true);
+    form->SphereModesDialog->ButtonOk->click();
+    ASSERT_FALSE(form->MainChart->Markers.empty());
+
+    form->FitSpectrum->trigger();
+    ASSERT_TRUE(fitWindow.isVisible());
+    // The l = 2, n = 1 peak near 3.65 kHz.
+    const TMessdaten& slot = Spectrum.Spectra[1];
+    int top = 0;
+    for (int i = 1; i <= slot.Count; ++i)
+        if (slot.X[i] > 3550 && slot.X[i] < 3750 && (top == 0 || slot.Y[i] > slot.Y[top]))
+            top = i;
+    ASSERT_GT(top, 0);
+    fitWindow.Edit1->setText("3550");
+    fitWindow.Edit2->setText("3750");
+    double x = slot.X[top], y = slot.Y[top];
+    fitWindow.PeakClick(x, y);
+    fitWindow.Button1Click();
+    ASSERT_TRUE(fitWindow.Errors.Valid) << fitWindow.Errors.Problem.toStdString();
+    EXPECT_FALSE(fitWindow.LabelFrequencyError->text().isEmpty());
+    EXPECT_TRUE(fitWindow.LabelMode->text().startsWith("nearest mode l=2 n=1, 3651 Hz, "))
+        << fitWindow.LabelMode->text().toStdString();
+
+    const QByteArray docs = qgetenv("WAVELORE_DOCS_DIR");
+    if (!docs.isEmpty()) {
+        const QPixmap main = form->grab();
+        const QPixmap fit = fitWindow.grab();
+        QPixmap both(std::max(main.width(), fit.width()), main.height() + fit.height());
+        both.fill(Qt::white);
+        QPainter painter(&both);
+        painter.drawPixmap(0, 0, main);
+        painter.drawPixmap(0, main.height(), fit);
+        painter.end();
+        EXPECT_TRUE(both.save(QString::fromLocal8Bit(docs) + "/identifying-modes.png"));
+    }
+    fitWindow.hide();
+    Form4 = nullptr;
 }
