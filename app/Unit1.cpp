@@ -243,9 +243,9 @@ void TForm1::BuildMenus()
     connect(fitItem, &QAction::triggered, FitSpectrum, &QAction::trigger);
     windows->addAction(fitItem);
     windows->addAction(MeasureWaveFunction);
-    windows->addAction(SphereModes);
     windows->addAction(LifeFFTofSignal);
     windows->addAction(LifeImageOfSignal);
+    windows->addAction(SphereModes);
     QMenu* configure = menuBar()->addMenu("Configure");
     configure->addAction(ConfigureSoundCard);
     QMenu* info = menuBar()->addMenu("Info");
