@@ -78,6 +78,10 @@ bool NearestSphereMode(const std::vector<TSphereMode>& modes, double frequencyHz
 bool TModeMarkers::Update(double maxHz)
 {
     Note.clear();
+    if (!Visible) {
+        Modes.clear(); // nothing is shown or named; the search is the slow part
+        return true;
+    }
     const double radius = RadiusCm / 100.0;
     const double c = SpeedOfSoundInAir(Celsius);
     const double complete = ModeListLimitHz(radius, c);

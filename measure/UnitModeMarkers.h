@@ -58,8 +58,9 @@ public:
     double Celsius = 20.0;
     bool Visible = false;
 
-    /// Recomputes Modes for the settings, up to `maxHz`. Returns false when the list had to
-    /// be cut below `maxHz` where it stops being complete; Note then says where.
+    /// Recomputes Modes for the settings, up to `maxHz` (none while not Visible). Returns
+    /// false when the list had to be cut below `maxHz` where it stops being complete; Note
+    /// then says where.
     bool Update(double maxHz);
     /// The markers for the chart: every mode of Modes with its label, none when not Visible.
     std::vector<TChartMarker> ChartMarkers() const;

@@ -70,9 +70,10 @@ TEST(SphereModes, MarkersAndTheNearestModeOfAPeak)
 {
     TModeMarkers markers; // 5.0 cm, 20 degrees
     ASSERT_TRUE(markers.Update(10000));
-    EXPECT_TRUE(markers.Note.isEmpty());
     EXPECT_TRUE(markers.ChartMarkers().empty()) << "hidden by default";
     markers.Visible = true;
+    ASSERT_TRUE(markers.Update(10000));
+    EXPECT_TRUE(markers.Note.isEmpty());
     const std::vector<TChartMarker> chart = markers.ChartMarkers();
     ASSERT_EQ(chart.size(), markers.Modes.size());
     const double c = SpeedOfSoundInAir(20);
