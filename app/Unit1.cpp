@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "app/Unit6.h"
+#include "app/UnitSphereModesDialog.h"
 #include "measure/ui/Unit2.h"
 #include "measure/ui/Unit3.h"
 #include "audio/ui/Unit7.h"
@@ -220,6 +221,7 @@ void TForm1::BuildMenus()
     ChangeLineWidth = chartCommand("Change Line Width", &TPlotFunction::ChangeLineStyle, true);
     FitSpectrum = makeAction("FitSpectrum", &TForm1::FitSpectrumExecute);
     MeasureWaveFunction = makeAction("Measure Wave Function", &TForm1::MeasureWaveFunctionExecute);
+    SphereModes = makeAction("Sphere Modes\u2026", &TForm1::SphereModesExecute);
     LifeFFTofSignal = new QAction("Life FFT of Signal", this);
     connect(LifeFFTofSignal, &QAction::triggered, this, [] {
         if (Form3)
@@ -264,6 +266,7 @@ void TForm1::BuildMenus()
     windows->addAction(MeasureWaveFunction);
     windows->addAction(LifeFFTofSignal);
     windows->addAction(LifeImageOfSignal);
+    windows->addAction(SphereModes);
     QMenu* configure = menuBar()->addMenu("Configure");
     configure->addAction(ConfigureSoundCard);
     QMenu* info = menuBar()->addMenu("Info");
@@ -285,6 +288,7 @@ void TForm1::FormCreate()
     MainChart->SetCapacity(100000);
     Spectrum.MainChart = MainChart;
     MainChart->OnPlotClick = [this](double& x, double& y) { SpectrumChartClick(x, y); };
+    SphereModesDialog = new TSphereModesDialog(MainChart, this);
 
     MyBass.SampleRate = 44100;
     MyBass.StartAudio(this);
@@ -502,4 +506,10 @@ void TForm1::MeasureWaveFunctionExecute()
 {
     if (Form5)
         Form5->ShowModal();
+}
+
+void TForm1::SphereModesExecute()
+{
+    if (SphereModesDialog)
+        SphereModesDialog->Open();
 }

@@ -18,6 +18,7 @@ class QSplitter;
 class QTimer;
 class TPlotFunction;
 struct TMeasureProgress;
+class TSphereModesDialog;
 
 class TForm1 : public QMainWindow
 {
@@ -56,6 +57,8 @@ public:
     QAction *FitSpectrum = nullptr, *MeasureWaveFunction = nullptr, *LifeFFTofSignal = nullptr,
             *LifeImageOfSignal = nullptr;
     QAction* ConfigureSoundCard = nullptr;
+    QAction* SphereModes = nullptr; ///< "Sphere Modes...": radius, temperature, mode markers
+    TSphereModesDialog* SphereModesDialog = nullptr;
     QAction *ManualHelp = nullptr, *Version = nullptr;
 
     /// What "Exit" does: ends the process at once (no close event, no audio shutdown).
@@ -85,6 +88,7 @@ public:
     void BeendenExecute();
     void FitSpectrumExecute();
     void MeasureWaveFunctionExecute();
+    void SphereModesExecute();
 
     /// Zoom factor 1, 2, 4 or 8 of ComboBox1's text (anything else counts as 1).
     int ZoomFactor() const;

@@ -10,6 +10,7 @@
 #include "fit/ui/Unit4.h"
 #include "wavefunction/ui/Unit5.h"
 #include "audio/UnitMyBass.h"
+#include "measure/UnitModeMarkers.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     Form2 = new TForm2;
     Form3 = new TForm3;
     Form4 = new TForm4;
+    Form4->NearestModeText = [](double frequencyHz) { return ModeMarkers.NearestModeText(frequencyHz); };
     Form5 = new TForm5;
     Form6 = new TForm6;
 

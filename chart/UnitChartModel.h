@@ -4,6 +4,7 @@
 // reach a window.
 #pragma once
 
+#include "chart/UnitChartMarkers.h"
 #include "common/UnitDataType.h"
 
 #include <QFont>
@@ -65,4 +66,7 @@ public:
     std::int32_t ActiveSet = 1;
     TAxis Axis;
     std::array<TData, 5> Data; ///< sets 1..4; Data[0] is never used
+    /// Vertical lines with labels over the data sets, screen and EPS alike; no part of any
+    /// set, so Rescale ignores them and nothing saves them with the data.
+    std::vector<TChartMarker> Markers;
 };

@@ -7,6 +7,7 @@
 #include "common/UnitDialogs.h"
 #include "common/UnitTextFile.h"
 #include "measure/UnitSpectrum.h"
+#include "wavefunction/UnitPatternFit.h"
 #include "wavefunction/UnitPolarModel.h"
 
 #include <cmath>
@@ -29,6 +30,13 @@ struct TCurvePoint
     double Angle = 0;
     double Amplitude = 0;
 };
+
+/// A fitted pattern curve belongs to the values it was fitted to: new values remove it.
+void forgetPatternCurve(TPolarModel* chart)
+{
+    if (chart != nullptr)
+        HidePatternCurve(*chart);
+}
 
 } // namespace
 
@@ -53,6 +61,7 @@ void TWaveFunction::MeasureValue()
     MyBass.SetSimulatedPolarAngle(ThetaFromAlpha(Angle));
     const double amplitude = Spectrum.MeasureAmplitude(toneSeconds, Frequency);
     StoreValue(Angle, amplitude);
+    forgetPatternCurve(PolarChart);
     UpdatePlot();
 }
 
@@ -86,6 +95,7 @@ void TWaveFunction::StoreValue(double alpha, double amplitude)
 void TWaveFunction::Clear()
 {
     Values.Count = 0;
+    forgetPatternCurve(PolarChart);
     UpdatePlot();
 }
 
@@ -247,6 +257,7 @@ std::int32_t TWaveFunction::OpenData(const QString& fileName)
     Values.Y = std::move(y);
     Values.Count = count;
     LiftedDegeneracy = azimuthal;
+    forgetPatternCurve(PolarChart);
     UpdatePlot();
     if (leftOut > 0)
         Dialogs().Message(QString("%1 holds more than %2 values: the first %2 were read, %3 were left out.")

@@ -202,6 +202,7 @@ TPlotFunction::TLimits TPlotFunction::DrawPicture()
                 lastWidth = Data[i].LineWidth;
             }
         }
+        DrawChartMarkers(painter, Markers, Axis, LeftMargin, TopMargin, pw, ph);
 
         // 5. White margins over whatever lies outside the plot area. A clip of the whole
         // bitmap changes no pixel; it lets the painter write the thin outlines of margins

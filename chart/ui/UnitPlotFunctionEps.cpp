@@ -148,6 +148,7 @@ void TPlotFunction::DrawEps()
     for (std::size_t i = 1; i <= 4; ++i)
         if (Data[i].Visible)
             drawSetEps(eps, Data[i], Axis, left, bottom, pw, ph);
+    DrawChartMarkersEps(eps, Markers, Axis, left, bottom, pw, ph);
 
     // 5. Frame.
     eps.SetStrokeColor(clBlack);

@@ -129,10 +129,12 @@ void TForm4::BuildControls()
     QLabel* names[] = {Label1, Label2, Label3, Label4};
     QLabel* values[] = {Label5, Label6, Label7, Label8};
     for (int row = 0; row < 4; ++row) {
-        peakGrid->addWidget(names[row], row, 0);
-        peakGrid->addWidget(values[row], row, 1);
+        peakGrid->addWidget(names[row], 2 * row, 0);
+        peakGrid->addWidget(values[row], 2 * row, 1);
     }
+    addErrorLabels(left, peakGrid);
     column->addLayout(peakGrid);
+    column->addWidget(LabelMode);
 
     auto* phaseRow = new QHBoxLayout;
     Label9 = new QLabel("-180\xC2\xB0", left);
@@ -186,6 +188,34 @@ void TForm4::BuildControls()
     Splitter1->setSizes({187, 911 - 187});
 }
 
+void TForm4::addErrorLabels(QWidget* parent, QGridLayout* grid)
+{
+    const QString how = QStringLiteral(
+        "Standard errors: the covariance matrix of the fit (its curvature matrix at these peaks, inverted) "
+        "scaled by chi-square / (N - M), N points in the fit range, M fitted parameters.\n"
+        "Only |sum of all peaks| is measured, so one common phase of all peaks is free: it is not counted "
+        "in M, and a phase error is the error of the phase relative to the first active peak (which has none).\n"
+        "Q = F / (2 W). File > Save Fit Report... writes them all.");
+    LabelFrequencyError = new QLabel(parent);
+    LabelAmplitudeError = new QLabel(parent);
+    LabelWidthError = new QLabel(parent);
+    LabelPhaseError = new QLabel(parent);
+    LabelQ = new QLabel("Q:", parent);
+    LabelQValue = new QLabel(parent);
+    LabelMode = new QLabel(parent);
+    LabelMode->setWordWrap(true);
+    QLabel* errors[] = {LabelFrequencyError, LabelAmplitudeError, LabelWidthError, LabelPhaseError};
+    // Each error under its value: beside it the column would not fit the left pane.
+    for (int row = 0; row < 4; ++row) {
+        errors[row]->setToolTip(how);
+        grid->addWidget(errors[row], 2 * row + 1, 1);
+    }
+    LabelQ->setToolTip(how);
+    LabelQValue->setToolTip(how);
+    grid->addWidget(LabelQ, 8, 0);
+    grid->addWidget(LabelQValue, 8, 1);
+}
+
 void TForm4::BuildMenus()
 {
     const auto action = [this](QMenu* menu, const QString& caption, void (TForm4::*handler)()) {
@@ -197,6 +227,7 @@ void TForm4::BuildMenus()
     QMenu* file = menuBar()->addMenu("File");
     SaveFitFunction = action(file, "Save Fit Function", &TForm4::SaveFitFunctionExecute);
     SaveFitParameter = action(file, "Save Fit Parameter", &TForm4::SaveFitParameterExecute);
+    SaveFitReport = action(file, "Save Fit Report\u2026", &TForm4::SaveFitReportExecute);
     SaveAsImage = action(file, "Save as Image", &TForm4::SaveAsImageExecute);
     SaveAsEps = action(file, "Save as Eps", &TForm4::SaveAsEpsExecute);
     PrinterSetup = action(file, "Printer Setup", &TForm4::PrinterSetupExecute);
@@ -358,6 +389,33 @@ void TForm4::ShowPeakParameters()
     // while the track bar has the focus (that would round the phase to whole degrees).
     const QSignalBlocker blocker(TrackBar1);
     TrackBar1->setValue(RoundToInt(degrees));
+    ShowFitErrors();
+}
+
+void TForm4::UpdateFitErrors()
+{
+    Errors = ComputeFitErrors(Fit);
+    ShowFitErrors();
+}
+
+void TForm4::ShowFitErrors()
+{
+    const int index = std::clamp(Fit.ActivePeak, 1, PeakCount);
+    const TPeak& peak = activePeak();
+    const TPeakErrors& e = Errors.Peaks[static_cast<std::size_t>(index)];
+    const bool show = Errors.Valid && Errors.AppliesTo(peak, index);
+    const auto plusMinus = [show](double sigma) {
+        return show ? QStringLiteral("\u00B1 ") + QString::fromStdString(FormatSignificant(sigma, 2)) : QString();
+    };
+    LabelFrequencyError->setText(plusMinus(e.SigmaFrequency));
+    LabelAmplitudeError->setText(plusMinus(e.SigmaAmplitude));
+    LabelWidthError->setText(plusMinus(e.SigmaWidth));
+    LabelPhaseError->setText(index == Errors.ReferencePeak && show ? QStringLiteral("reference")
+                                                                   : plusMinus(e.SigmaPhase * 180 / Pi));
+    const double q = peak.Width != 0 ? peak.Frequency / (2 * peak.Width) : 0;
+    LabelQValue->setText(peak.Active ? FormatFixedQ(q, 2) + (show ? QStringLiteral("\n") + plusMinus(e.SigmaQ) : QString())
+                                     : QString());
+    LabelMode->setText(peak.Active && NearestModeText ? NearestModeText(peak.Frequency) : QString());
 }
 
 void TForm4::ReadRange()
@@ -418,6 +476,7 @@ void TForm4::Button1Click()
         }
         Fit.ParametersToPeaks();
         Fit.UpdatePlot();
+        UpdateFitErrors();
         ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     } while (!Fit.FitDone() && Fit.FitState != 3);
@@ -428,6 +487,7 @@ void TForm4::Button1Click()
     Fit.FitState = 1;
     Button1->setText("Start Fit");
     Fit.UpdatePlot();
+    Errors = ComputeFitErrors(Fit);
     ShowPeakParameters();
 }
 
@@ -450,6 +510,17 @@ void TForm4::SaveFitParameterExecute()
     QString fileName;
     if (Dialogs().SaveFileName(options, fileName))
         Fit.SaveFitParameter(fileName);
+}
+
+void TForm4::SaveFitReportExecute()
+{
+    TFileDialogOptions options;
+    options.Title = "Save Fit Report";
+    options.Filter = "*.txt (*.txt);;*.* (*)";
+    options.DefaultExt = "txt";
+    QString fileName;
+    if (Dialogs().SaveFileName(options, fileName))
+        ::SaveFitReport(ComputeFitErrors(Fit), fileName);
 }
 
 void TForm4::SaveAsImageExecute() { Chart->SaveAsImage(); }

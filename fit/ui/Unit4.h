@@ -4,14 +4,17 @@
 #pragma once
 
 #include "common/UnitDataType.h"
+#include "fit/UnitFitErrors.h"
 
 #include <QMainWindow>
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -51,6 +54,13 @@ public:
 
     void SaveFitFunctionExecute();
     void SaveFitParameterExecute();
+    /// File > Save Fit Report...: errors of the present peaks (ComputeFitErrors) to a text file.
+    void SaveFitReportExecute();
+    /// Recomputes Errors for the present peaks and shows them (the fit loop, after each step).
+    void UpdateFitErrors();
+    /// The active peak's errors, Q and nearest mode; blank errors when Errors do not
+    /// belong to the peak as it now stands (moved, widened or turned by hand since).
+    void ShowFitErrors();
     void SaveAsImageExecute();
     void SaveAsEpsExecute();
     void PrinterSetupExecute();
@@ -100,10 +110,24 @@ public:
     QPushButton* Button1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     TPlotFunction* Chart = nullptr; ///< the same object as Fit.FitChart
+    // Errors of the active peak beside Label5..Label8, its Q, and its nearest sphere mode.
+    QLabel* LabelFrequencyError = nullptr;
+    QLabel* LabelAmplitudeError = nullptr;
+    QLabel* LabelWidthError = nullptr;
+    QLabel* LabelPhaseError = nullptr;
+    QLabel* LabelQ = nullptr;
+    QLabel* LabelQValue = nullptr;
+    QLabel* LabelMode = nullptr;
+    /// Errors of the last fit step (or of the finished fit).
+    TFitErrors Errors;
+    /// The nearest mode's text for a frequency, empty for none; the program wires it to
+    /// the main window's sphere mode markers. Unset: no mode is named.
+    std::function<QString(double frequencyHz)> NearestModeText;
 
     // Actions of the main menu.
     QAction* SaveFitFunction = nullptr;
     QAction* SaveFitParameter = nullptr;
+    QAction* SaveFitReport = nullptr;
     QAction* SaveAsImage = nullptr;
     QAction* SaveAsEps = nullptr;
     QAction* PrinterSetup = nullptr;
@@ -127,6 +151,7 @@ private:
     void ChangeSetColor(std::int32_t set);
     void ChangeSetLineStyle(std::int32_t set);
     bool HasFocusIn(const QWidget* control) const;
+    void addErrorLabels(QWidget* parent, QGridLayout* grid);
 };
 
 extern TForm4* Form4;

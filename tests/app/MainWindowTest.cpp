@@ -107,7 +107,8 @@ TEST_F(MainWindowTest, LayoutTextsAndMenus)
     EXPECT_EQ(menus.join("\n").toStdString(),
               "File: Save Spectrum, Open Spectrum, Save as Image, Save as EPS, Printer Setup, Print, Exit\n"
               "Style: Change Font, Change Pen Color, Change Line Width\n"
-              "Windows: Fit Spectrum, Measure Wave Function, Life FFT of Signal, Life Image of Signal\n"
+              "Windows: Fit Spectrum, Measure Wave Function, Life FFT of Signal, Life Image of Signal, "
+              "Sphere Modes\u2026\n"
               "Configure: Configure Sound Card\n"
               "Info: Manual and Help (disabled), Version");
 }

@@ -3,6 +3,7 @@
 
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
+#include "wavefunction/UnitPatternFit.h"
 #include "wavefunction/ui/UnitPolarPlot.h"
 #include "wavefunction/UnitWaveFunction.h"
 
@@ -87,6 +88,12 @@ void TForm5::buildControls()
     CheckBox2 = new QCheckBox("Complete by symmetry", Panel1);
     CheckBox3 = new QCheckBox("Display polar grid", Panel1);
     CheckBox3->setChecked(true);
+    ButtonFitPattern = new QPushButton("Fit Pattern", Panel1);
+    ButtonFitPattern->setToolTip("Fits a |P_l(cos theta)| (polar) or a |cos(m phi)| (azimuthal), order 0..8, "
+                                 "to the stored values by least squares in the one scale a; the residual is "
+                                 "the root mean square deviation.");
+    LabelPattern = new QLabel(Panel1);
+    LabelPattern->setWordWrap(true);
 
     panel1Layout->addWidget(Label1);
     panel1Layout->addWidget(ComboBox1);
@@ -99,6 +106,8 @@ void TForm5::buildControls()
     panel1Layout->addWidget(CheckBox1);
     panel1Layout->addWidget(CheckBox2);
     panel1Layout->addWidget(CheckBox3);
+    panel1Layout->addWidget(ButtonFitPattern);
+    panel1Layout->addWidget(LabelPattern);
 
     Panel2 = new QWidget(Splitter1);
     Splitter1->addWidget(Panel1);
@@ -109,6 +118,7 @@ void TForm5::buildControls()
 
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(ButtonFitPattern, &QPushButton::clicked, this, [this] { FitPatternClick(); });
     // toggled, not clicked: a box set by code (OpenDataExecute) must run its handler too.
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
     connect(CheckBox2, &QCheckBox::toggled, this, [this] { CheckBox2Click(); });
@@ -214,12 +224,21 @@ void TForm5::Button1Click()
 void TForm5::ClearExecute()
 {
     WaveFunction.Clear();
+    LabelPattern->clear();
     ListBox1->setCurrentRow(0);
+}
+
+void TForm5::FitPatternClick()
+{
+    const TPatternFitResult result = FitStoredPattern(WaveFunction);
+    LabelPattern->setText(PatternFitText(result));
+    ShowPatternCurve(*PolarPlot, result);
 }
 
 void TForm5::CheckBox1Click()
 {
     WaveFunction.LiftedDegeneracy = CheckBox1->isChecked();
+    HidePatternCurve(*PolarPlot); // fitted in the other mode
     WaveFunction.UpdatePlot();
 }
 

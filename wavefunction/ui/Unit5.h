@@ -34,6 +34,9 @@ public:
     void ComboBox1Change();
     void Button1Click();
     void ClearExecute();
+    /// "Fit Pattern": fits the stored values (UnitPatternFit), shows the best order and the
+    /// runner-up in LabelPattern and draws the best curve as the polar plot's set 2.
+    void FitPatternClick();
     void CheckBox1Click();
     void CheckBox2Click();
     void CheckBox3Click();
@@ -64,6 +67,8 @@ public:
     QCheckBox* CheckBox1 = nullptr;
     QCheckBox* CheckBox2 = nullptr;
     QCheckBox* CheckBox3 = nullptr;
+    QPushButton* ButtonFitPattern = nullptr;
+    QLabel* LabelPattern = nullptr; ///< result of the last Fit Pattern
     TPolarPlot* PolarPlot = nullptr;
 
     // Actions; the menu entries of the same captions run them.
