@@ -120,21 +120,57 @@ void curvature(TCurvatureJob& job)
     // derivative[j * L + p]: d model / d a[list[j + 1]] at the group's point p.
     alignas(64) double derivative[MaxParameters * L];
     alignas(64) double value[L];
-    // One row per point of the group, columns padded with zeros to whole vectors.
-    alignas(64) double row[L][MaxParameters];
-    alignas(64) double scaled[L][MaxParameters];
-    for (int p = 0; p < L; ++p)
-        for (int c = 0; c < MaxParameters; ++c)
-            row[p][c] = scaled[p][c] = 0;
+    // A group's derivatives, one row per point with the columns padded with zeros to
+    // whole vectors (Row), and the same times the point's weight (Scaled). Two groups:
+    // alpha takes a group's rows while the next group's derivatives are computed, so the
+    // multiplications overlap the divisions; each entry still takes its points in order.
+    struct TGroupRows
+    {
+        alignas(64) double Row[L][MaxParameters];
+        alignas(64) double Scaled[L][MaxParameters];
+        int Count = 0;
+    };
+    TGroupRows groups[2];
+    for (TGroupRows& g : groups)
+        for (int p = 0; p < L; ++p)
+            for (int c = 0; c < MaxParameters; ++c)
+                g.Row[p][c] = g.Scaled[p][c] = 0;
     const int columnVectors = (mfit + L - 1) / L;
 
+    const auto addAlphaRow = [&](const TGroupRows& g, std::int32_t j) {
+        double* out = alpha + j * AlphaStride;
+        const int vectors = j / L + 1;
+        if (g.Count == L) {
+            V t[L];
+#pragma GCC unroll 4
+            for (int p = 0; p < L; ++p)
+                t[p] = V::Set(g.Scaled[p][j]);
+            for (int c = 0; c < vectors; ++c) {
+                V sum = V::Load(out + c * L);
+#pragma GCC unroll 4
+                for (int p = 0; p < L; ++p)
+                    sum = sum + t[p] * V::Load(g.Row[p] + c * L);
+                V::Store(out + c * L, sum);
+            }
+        } else {
+            for (int c = 0; c < vectors; ++c) {
+                V sum = V::Load(out + c * L);
+                for (int p = 0; p < g.Count; ++p)
+                    sum = sum + V::Set(g.Scaled[p][j]) * V::Load(g.Row[p] + c * L);
+                V::Store(out + c * L, sum);
+            }
+        }
+    };
+
+    int current = 0;
     for (std::int32_t first = 1; first <= job.N; first += L) {
         const int count = job.N - first + 1 < L ? job.N - first + 1 : L;
+        TGroupRows& group = groups[current];
+        const TGroupRows& previous = groups[1 - current];
         alignas(64) double xs[L];
         for (int p = 0; p < L; ++p)
             xs[p] = job.X[first + (p < count ? p : count - 1)];
         const V x = V::Load(xs);
-
         V nRe[Blocks + 1], nIm[Blocks + 1], dd[Blocks + 1];
         TTermLanes<V> terms[Blocks + 1];
         TTermLanes<V> prefix[Blocks + 1];
@@ -187,38 +223,33 @@ void curvature(TCurvatureJob& job)
             const V plus = modulusWith(block[j], which[j], plusValue[j]);
             const V minus = modulusWith(block[j], which[j], minusValue[j]);
             V::Store(derivative + j * L, (plus - minus) / twoSteps);
+            addAlphaRow(previous, j); // nothing while previous.Count is 0
         }
 
-        // The sums, point after point as the scalar pass takes them.
+        // chi-square and beta take the group's points at once, in order.
         double dyOf[L];
+        group.Count = count;
         for (int p = 0; p < count; ++p) {
             const std::int32_t i = first + p;
             const double weight = 1 / (job.Sigma[i] * job.Sigma[i]);
             const double dy = job.Y[i] - value[p];
             dyOf[p] = dy;
             for (std::int32_t j = 0; j < mfit; ++j) {
-                row[p][j] = derivative[j * L + p];
-                scaled[p][j] = row[p][j] * weight;
+                group.Row[p][j] = derivative[j * L + p];
+                group.Scaled[p][j] = group.Row[p][j] * weight;
             }
             chiSquare += weight * (dy * dy);
-        }
-        for (std::int32_t j = 0; j < mfit; ++j) {
-            double* out = alpha + j * AlphaStride;
-            const int vectors = j / L + 1;
-            for (int c = 0; c < vectors; ++c) {
-                V sum = V::Load(out + c * L);
-                for (int p = 0; p < count; ++p)
-                    sum = sum + V::Set(scaled[p][j]) * V::Load(row[p] + c * L);
-                V::Store(out + c * L, sum);
-            }
         }
         for (int c = 0; c < columnVectors; ++c) {
             V sum = V::Load(beta + c * L);
             for (int p = 0; p < count; ++p)
-                sum = sum + V::Set(dyOf[p]) * V::Load(scaled[p] + c * L);
+                sum = sum + V::Set(dyOf[p]) * V::Load(group.Scaled[p] + c * L);
             V::Store(beta + c * L, sum);
         }
+        current = 1 - current;
     }
+    for (std::int32_t j = 0; j < mfit; ++j)
+        addAlphaRow(groups[1 - current], j);
 
     for (std::int32_t j = 0; j < mfit; ++j) {
         for (std::int32_t k = 0; k <= j; ++k)
