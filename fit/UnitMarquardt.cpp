@@ -99,6 +99,17 @@ struct TSse2
         const __m128d zero = _mm_setzero_pd();
         return _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(a.V, zero), _mm_cmpeq_pd(b.V, zero))) == 0x3;
     }
+    /// C = 0 makes the term zero in every lane: N and D finite, and D = 0 (the zero
+    /// rule) or D * D not underflowing to zero.
+    static bool ZeroAmplitudeGivesZero(TSse2 nRe, TSse2 nIm, TSse2 dd)
+    {
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d finite = _mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(nRe.V, nRe.V), zero),
+                                                     _mm_cmpeq_pd(_mm_sub_pd(nIm.V, nIm.V), zero)),
+                                          _mm_cmpeq_pd(_mm_sub_pd(dd.V, dd.V), zero));
+        const __m128d divisible = _mm_or_pd(_mm_cmpeq_pd(dd.V, zero), _mm_cmpneq_pd(_mm_mul_pd(dd.V, dd.V), zero));
+        return _mm_movemask_pd(_mm_and_pd(finite, divisible)) == 0x3;
+    }
     friend TSse2 operator+(TSse2 a, TSse2 b) { return TSse2{_mm_add_pd(a.V, b.V)}; }
     friend TSse2 operator-(TSse2 a, TSse2 b) { return TSse2{_mm_sub_pd(a.V, b.V)}; }
     friend TSse2 operator*(TSse2 a, TSse2 b) { return TSse2{_mm_mul_pd(a.V, b.V)}; }

@@ -26,6 +26,18 @@ struct TAvx2
         const __m256d both = _mm256_and_pd(_mm256_cmp_pd(a.V, zero, _CMP_EQ_OQ), _mm256_cmp_pd(b.V, zero, _CMP_EQ_OQ));
         return _mm256_movemask_pd(both) == 0xF;
     }
+    /// See TSse2::ZeroAmplitudeGivesZero.
+    static bool ZeroAmplitudeGivesZero(TAvx2 nRe, TAvx2 nIm, TAvx2 dd)
+    {
+        const __m256d zero = _mm256_setzero_pd();
+        const auto equal = [](__m256d a, __m256d b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); };
+        const __m256d finite = _mm256_and_pd(_mm256_and_pd(equal(_mm256_sub_pd(nRe.V, nRe.V), zero),
+                                                           equal(_mm256_sub_pd(nIm.V, nIm.V), zero)),
+                                             equal(_mm256_sub_pd(dd.V, dd.V), zero));
+        const __m256d divisible = _mm256_or_pd(equal(dd.V, zero),
+                                               _mm256_cmp_pd(_mm256_mul_pd(dd.V, dd.V), zero, _CMP_NEQ_UQ));
+        return _mm256_movemask_pd(_mm256_and_pd(finite, divisible)) == 0xF;
+    }
     friend TAvx2 operator+(TAvx2 a, TAvx2 b) { return TAvx2{_mm256_add_pd(a.V, b.V)}; }
     friend TAvx2 operator-(TAvx2 a, TAvx2 b) { return TAvx2{_mm256_sub_pd(a.V, b.V)}; }
     friend TAvx2 operator*(TAvx2 a, TAvx2 b) { return TAvx2{_mm256_mul_pd(a.V, b.V)}; }

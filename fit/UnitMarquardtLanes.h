@@ -116,6 +116,11 @@ void curvature(TCurvatureJob& job)
         blockIm[b] = V::Set(a[4 * b]);
     }
     const V twoSteps = V::Set(2 * Step);
+    // Blocks with the amplitude C = 0, whose term is zero wherever its parts are finite
+    // and the squared denominator does not underflow to zero (else it is NaN).
+    bool silent[Blocks + 1];
+    for (int b = 1; b <= Blocks; ++b)
+        silent[b] = a[4 * b - 1] == 0 && a[4 * b] == 0;
 
     // derivative[j * L + p]: d model / d a[list[j + 1]] at the group's point p.
     alignas(64) double derivative[MaxParameters * L];
@@ -183,6 +188,12 @@ void curvature(TCurvatureJob& job)
         int tailStart[Blocks + 1]; // first tail entry after block b
         for (int b = 1; b <= Blocks; ++b) {
             termParts(blockF[b], blockW[b], x, nRe[b], nIm[b], dd[b]);
+            if (silent[b] && V::ZeroAmplitudeGivesZero(nRe[b], nIm[b], dd[b])) {
+                // An inactive peak: its term is a zero in every lane, which the sums skip.
+                terms[b] = TTermLanes<V>{V::Set(0), V::Set(0)};
+                prefix[b] = prefix[b - 1];
+                continue;
+            }
             terms[b] = term(blockRe[b], blockIm[b], nRe[b], nIm[b], dd[b]);
             prefix[b] = TTermLanes<V>{prefix[b - 1].Re + terms[b].Re, prefix[b - 1].Im + terms[b].Im};
             if (!V::AllZero(terms[b].Re, terms[b].Im))
