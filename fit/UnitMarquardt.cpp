@@ -288,7 +288,11 @@ void TMarquardt::ComputeCurvature(const std::vector<double>& x, const std::vecto
         beta[j][1] = 0;
     }
     chiSquare = 0;
-    if (!PlainEvaluation && VectorPath != TVectorPath::Scalar) {
+    // The vector pass indexes its per-block tables by the list: only a proper list.
+    bool listInRange = true;
+    for (std::int32_t j = 1; j <= mfit; ++j)
+        listInRange = listInRange && list[j] >= 1 && list[j] <= MaxFitParameters;
+    if (!PlainEvaluation && VectorPath != TVectorPath::Scalar && listInRange) {
         TCurvatureJob job;
         job.X = x.data();
         job.Y = y.data();
