@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 void appendDistinct(std::vector<QPoint>& out, const QPoint& p)
@@ -101,6 +105,38 @@ std::size_t TPixelMap::MapMany(const double* v, std::size_t n, int* pixels) cons
 
 namespace {
 
+/// The scans reduceRuns makes over a run of points, for point stores whose Y(i) is cheap.
+/// Lowest and highest Y of points from..to.
+template <class Points>
+void runExtremes(const Points& points, std::size_t from, std::size_t to, int& low, int& high)
+{
+    low = high = points.Y(from);
+    for (std::size_t i = from + 1; i <= to; ++i) {
+        const int y = points.Y(i);
+        low = std::min(low, y);
+        high = std::max(high, y);
+    }
+}
+
+/// The first of points from..to whose Y is not y, or to + 1.
+template <class Points>
+std::size_t firstOther(const Points& points, std::size_t from, std::size_t to, int y)
+{
+    while (from <= to && points.Y(from) == y)
+        ++from;
+    return from;
+}
+
+/// The last of points from..to whose Y is not y, or `none`.
+template <class Points>
+std::size_t lastOther(const Points& points, std::size_t from, std::size_t to, int y, std::size_t none)
+{
+    for (std::size_t i = to + 1; i > from; --i)
+        if (points.Y(i - 1) != y)
+            return i - 1;
+    return none;
+}
+
 struct TPointArray
 {
     const QPoint* P;
@@ -154,6 +190,130 @@ struct TSortedColumns
     QPoint At(std::size_t i) const { return QPoint(X(i), Y(i)); }
 };
 
+/// The same sweep with its y values not yet mapped: a point's pixel row is mapped when
+/// reduceRuns looks at it. The map is monotonic over finite values (TPixelMap::
+/// MonotonicForFinite), so a run's extreme rows are the rows of its extreme values, and
+/// a value between two values of one row lies in that row too: of a column's hundred
+/// points only the few that are kept, and those next to a change of row, are mapped.
+struct TSortedRawColumns
+{
+    const double* Ys; // finite, index i for point i + 1
+    const TPixelMap* YMap;
+    const TColumnRun* Columns;
+    int Left, Bottom;
+    mutable std::size_t Column = 0;
+    std::size_t RunEnd(std::size_t s, std::size_t n) const
+    {
+        while (Columns[Column].End <= s)
+            ++Column;
+        return std::min(Columns[Column].End, n);
+    }
+    int X(std::size_t) const { return Left + Columns[Column].X; }
+    int RowOf(double v) const
+    {
+        int pixel = 0;
+        YMap->Map(v, pixel);
+        return Bottom - pixel;
+    }
+    int Y(std::size_t i) const { return RowOf(Ys[i]); }
+    QPoint At(std::size_t i) const { return QPoint(X(i), Y(i)); }
+    void Extremes(std::size_t from, std::size_t to, int& low, int& high) const
+    {
+        double smallest = Ys[from];
+        double largest = Ys[from];
+        std::size_t i = from + 1;
+#if defined(__SSE2__)
+        // Two vectors each of minimum and maximum: the run's values are finite, so the
+        // order of comparing does not matter.
+        if (i + 2 <= to + 1) {
+            __m128d lo0 = _mm_set1_pd(smallest), lo1 = lo0, hi0 = lo0, hi1 = lo0;
+            for (; i + 8 <= to + 1; i += 8) {
+                const __m128d a = _mm_loadu_pd(Ys + i);
+                const __m128d b = _mm_loadu_pd(Ys + i + 2);
+                const __m128d c = _mm_loadu_pd(Ys + i + 4);
+                const __m128d d = _mm_loadu_pd(Ys + i + 6);
+                lo0 = _mm_min_pd(lo0, _mm_min_pd(a, c));
+                lo1 = _mm_min_pd(lo1, _mm_min_pd(b, d));
+                hi0 = _mm_max_pd(hi0, _mm_max_pd(a, c));
+                hi1 = _mm_max_pd(hi1, _mm_max_pd(b, d));
+            }
+            for (; i + 2 <= to + 1; i += 2) {
+                const __m128d a = _mm_loadu_pd(Ys + i);
+                lo0 = _mm_min_pd(lo0, a);
+                hi0 = _mm_max_pd(hi0, a);
+            }
+            const __m128d lo = _mm_min_pd(lo0, lo1);
+            const __m128d hi = _mm_max_pd(hi0, hi1);
+            smallest = std::min(_mm_cvtsd_f64(lo), _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo)));
+            largest = std::max(_mm_cvtsd_f64(hi), _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi)));
+        }
+#endif
+        for (; i <= to; ++i) {
+            smallest = std::min(smallest, Ys[i]);
+            largest = std::max(largest, Ys[i]);
+        }
+        const int a = RowOf(smallest);
+        const int b = RowOf(largest);
+        low = std::min(a, b);
+        high = std::max(a, b);
+    }
+    /// The scans look at values, not rows: a value between two values already mapped to
+    /// row y is in row y as well.
+    struct TSameRow
+    {
+        double Low = 0, High = 0;
+        bool Known = false;
+        bool Holds(double v) const { return Known && Low <= v && v <= High; }
+        void Add(double v)
+        {
+            Low = Known ? std::min(Low, v) : v;
+            High = Known ? std::max(High, v) : v;
+            Known = true;
+        }
+    };
+    std::size_t FirstOther(std::size_t from, std::size_t to, int y) const
+    {
+        TSameRow same;
+        for (; from <= to; ++from) {
+            const double v = Ys[from];
+            if (same.Holds(v))
+                continue;
+            if (RowOf(v) != y)
+                return from;
+            same.Add(v);
+        }
+        return from;
+    }
+    std::size_t LastOther(std::size_t from, std::size_t to, int y, std::size_t none) const
+    {
+        TSameRow same;
+        for (std::size_t i = to + 1; i > from; --i) {
+            const double v = Ys[i - 1];
+            if (same.Holds(v))
+                continue;
+            if (RowOf(v) != y)
+                return i - 1;
+            same.Add(v);
+        }
+        return none;
+    }
+};
+
+void runExtremes(const TSortedRawColumns& points, std::size_t from, std::size_t to, int& low, int& high)
+{
+    points.Extremes(from, to, low, high);
+}
+
+std::size_t firstOther(const TSortedRawColumns& points, std::size_t from, std::size_t to, int y)
+{
+    return points.FirstOther(from, to, y);
+}
+
+std::size_t lastOther(const TSortedRawColumns& points, std::size_t from, std::size_t to, int y, std::size_t none)
+{
+    return points.LastOther(from, to, y, none);
+}
+
 /// ReducePolyline over any point store: `points` gives X(i), Y(i) and At(i) (the QPoint).
 ///
 /// With `spans`, for a pen that the painter strokes pixel by pixel (width 0 or 1), the
@@ -194,31 +354,26 @@ void reduceRuns(const Points& points, std::size_t n, std::vector<QPoint>& out, s
         const int lastY = points.Y(last);
         int lowY = firstY;
         int highY = firstY;
-        for (std::size_t i = s + 1; i <= last; ++i) {
-            const int y = points.Y(i);
-            lowY = std::min(lowY, y);
-            highY = std::max(highY, y);
-        }
-        std::size_t second = s + 1;
-        while (second <= last && points.Y(second) == firstY)
-            ++second;
+        runExtremes(points, s, last, lowY, highY);
+        // A run in one row has no point of another height.
+        std::size_t second = lowY == highY ? last + 1 : firstOther(points, s + 1, last, firstY);
         if (second > last)
             second = s;
-        std::size_t penult = last;
-        for (std::size_t i = last; i > s; --i) {
-            if (points.Y(i - 1) != lastY) {
-                penult = i - 1;
-                break;
-            }
-        }
+        const std::size_t penult = lowY == highY ? last : lastOther(points, s, last - 1, lastY, last);
         const bool endsLine = e == n;
         // Only columns that lie wholly inside the image: the painter clips steps that reach
         // outside, and a step clipped away leaves the painter's memory of the step before.
         if (spans != nullptr && s != 0 && !endsLine && second != s && second <= penult && x >= 0 &&
             x < image.width() && lowY >= 0 && highY < image.height()) {
-            bool turnsAtHighest = false;
-            for (std::size_t i = second; i <= penult && !turnsAtHighest; ++i)
-                turnsAtHighest = points.Y(i) == highY;
+            // Points before `second` lie in the first row and points after `penult` in the
+            // last, so a highest row that is neither is reached in between.
+            bool turnsAtHighest = highY != firstY && highY != lastY;
+            if (!turnsAtHighest) {
+                int innerLow = 0;
+                int innerHigh = 0;
+                runExtremes(points, second, penult, innerLow, innerHigh);
+                turnsAtHighest = innerHigh == highY;
+            }
             spans->push_back({x, lowY, turnsAtHighest ? highY : highY - 1});
             for (std::size_t index : {s, second, penult})
                 appendDistinct(out, points.At(index));
@@ -347,6 +502,39 @@ void DrawReducedPolyline(QPainter& painter, const QPoint* points, std::size_t n,
 
 namespace {
 
+bool allFinite(const double* v, std::size_t n)
+{
+#if defined(__SSE2__)
+    // v - v is 0 for finite values and NaN otherwise.
+    const __m128d zero = _mm_setzero_pd();
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128d sum = zero;
+#pragma GCC unroll 8
+        for (std::size_t u = 0; u < 16; u += 2) {
+            const __m128d a = _mm_loadu_pd(v + i + u);
+            sum = _mm_add_pd(sum, _mm_sub_pd(a, a));
+        }
+        if (_mm_movemask_pd(_mm_cmpeq_pd(sum, zero)) != 0x3)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+#else
+    // v - v is 0 for finite values and NaN otherwise; the sum stays 0 only if all are.
+    double sum[4] = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (std::size_t k = 0; k < 4; ++k)
+            sum[k] += v[i + k] - v[i + k];
+    for (; i < n; ++i)
+        sum[0] += v[i] - v[i];
+    return sum[0] == 0 && sum[1] == 0 && sum[2] == 0 && sum[3] == 0;
+#endif
+}
+
 /// The pixel columns of points 1..count as runs of indices (index j - 1 for point j).
 /// With x ascending and finite (a sweep) the mapping is monotonic, so the points of one
 /// pixel column form one run of indices whose end is found by galloping and bisection:
@@ -357,9 +545,19 @@ bool mapSortedX(const double* xs, std::int32_t count, const TPixelMap& xMap, std
     columns.clear();
     if (count < 2 || !std::isfinite(xs[1]) || !std::isfinite(xs[count]))
         return false;
-    // Four comparisons to a branch: this loop reads every x of the sweep.
+    // Several comparisons to a branch: this loop reads every x of the sweep.
     std::int32_t i0 = 2;
     bool ascending = true;
+#if defined(__SSE2__)
+    for (; i0 + 16 <= count && ascending; i0 += 16) {
+        const double* a = xs + i0 - 1;
+        __m128d ok = _mm_cmple_pd(_mm_loadu_pd(a), _mm_loadu_pd(a + 1));
+#pragma GCC unroll 8
+        for (int u = 2; u < 16; u += 2)
+            ok = _mm_and_pd(ok, _mm_cmple_pd(_mm_loadu_pd(a + u), _mm_loadu_pd(a + u + 1)));
+        ascending = _mm_movemask_pd(ok) == 0x3;
+    }
+#endif
     for (; i0 + 3 <= count && ascending; i0 += 4) {
         const double* a = xs + i0 - 1;
         ascending = (a[0] <= a[1]) & (a[1] <= a[2]) & (a[2] <= a[3]) & (a[3] <= a[4]);
@@ -422,6 +620,14 @@ void DrawDenseLine(QPainter& painter, const QPen& pen, const double* xs, const d
     const TThinPenClip clip(painter);
     const bool sorted = mapSortedX(xs, count, xMap, buffers.Columns);
     const auto n = static_cast<std::size_t>(count);
+    // Mapping every y in one vector loop is cheaper than mapping a few values of each
+    // column one by one, until the columns hold a few dozen points.
+    constexpr std::size_t rawFromPointsPerColumn = 24;
+    if (sorted && n >= rawFromPointsPerColumn * buffers.Columns.size() && yMap.MonotonicForFinite() &&
+        allFinite(ys + 1, n)) {
+        drawPiece(painter, TSortedRawColumns{ys + 1, &yMap, buffers.Columns.data(), left, bottom}, n, buffers);
+        return;
+    }
     buffers.YPixels.resize(n + 1);
     const std::size_t yMissing = yMap.MapMany(ys + 1, n, buffers.YPixels.data() + 1);
     if (sorted && yMissing == 0) {

@@ -53,6 +53,14 @@ struct TPixelMap
         return MapExactly(v, scaled, pixel);
     }
 
+    /// True when Map gives every finite value a position and never a lower one to a
+    /// larger value, or never a higher one (a monotonic map): finite factor, minimum and
+    /// denominator, neither factor nor extent zero.
+    bool MonotonicForFinite() const
+    {
+        return !Degenerate && std::isfinite(Factor) && Factor != 0 && std::isfinite(MinScaled) && Extent != 0;
+    }
+
     /// Value of MapMany for a point that has no position.
     static constexpr int NoPixel = -2147483647 - 1;
 

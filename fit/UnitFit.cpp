@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 TFit Fit;
 
@@ -170,6 +171,11 @@ double TFit::PhaseAngle(double re, double im)
 
 TComplex TFit::PeakResponse(const TPeak& peak, double x)
 {
+    return PeakResponse(peak, x, CExp(CMake(0, peak.Phase)));
+}
+
+TComplex TFit::PeakResponse(const TPeak& peak, double x, TComplex phaseFactor)
+{
     const double f = peak.Frequency;
     const double w = peak.Width;
     const double a = peak.Amplitude;
@@ -180,15 +186,24 @@ TComplex TFit::PeakResponse(const TPeak& peak, double x)
         return CMake(0, 0);
     const TComplex numerator = CMake(d * 2 * w * f * a, 4 * (w * w) * f * a * x);
     const TComplex q = CDiv(numerator, CMake(denominator, 0));
-    return CMul(q, CExp(CMake(0, peak.Phase)));
+    return CMul(q, phaseFactor);
 }
 
 double TFit::FitValue(double x) const
 {
     TComplex sum = CMake(0, 0);
-    for (int j = 1; j <= PeakCount; ++j)
-        if (Peaks[j].Active)
-            sum = CAdd(sum, PeakResponse(Peaks[j], x));
+    for (int j = 1; j <= PeakCount; ++j) {
+        if (!Peaks[j].Active)
+            continue;
+        TPhaseFactor& cached = phaseFactors_[static_cast<std::size_t>(j)];
+        // Same bits, not ==: -0 and +0 have factors with differently signed zeros.
+        if (!cached.Known || std::memcmp(&cached.Phase, &Peaks[j].Phase, sizeof(double)) != 0) {
+            cached.Phase = Peaks[j].Phase;
+            cached.Factor = CExp(CMake(0, Peaks[j].Phase));
+            cached.Known = true;
+        }
+        sum = CAdd(sum, PeakResponse(Peaks[j], x, cached.Factor));
+    }
     const double value = CAbs(sum);
     return std::isfinite(value) ? value : 0.0;
 }

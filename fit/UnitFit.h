@@ -78,6 +78,8 @@ public:
     /// The peak's complex response at x; 0 where its denominator vanishes (see
     /// ResonanceTerm in UnitMarquardt.h).
     static TComplex PeakResponse(const TPeak& peak, double x);
+    /// The same with the phase factor e^(i Phase) of the peak already computed.
+    static TComplex PeakResponse(const TPeak& peak, double x, TComplex phaseFactor);
     /// Angle of (re, im) in [-pi, pi): a negative real value gives -pi.
     static double PhaseAngle(double re, double im);
     /// |sum of the active peaks' responses| at x, 0 where that is not finite.
@@ -118,6 +120,15 @@ public:
 
 private:
     TMessdaten ownMeasurement_; ///< empty arrays the measurement points at by default
+    /// e^(i Phase) of each peak for the phase it was computed at: FitValue runs for every
+    /// point of a curve, and the factor does not depend on x.
+    struct TPhaseFactor
+    {
+        double Phase = 0;
+        TComplex Factor;
+        bool Known = false;
+    };
+    mutable std::array<TPhaseFactor, PeakCount + 1> phaseFactors_{};
 };
 
 extern TFit Fit;

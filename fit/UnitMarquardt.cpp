@@ -10,6 +10,7 @@
 #include "fit/UnitMarquardt.h"
 
 #include "common/UnitDialogs.h"
+#include "fit/UnitMarquardtLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,9 +80,89 @@ inline TLanes term2(__m128d cRe, __m128d cIm, const TLanes& n, __m128d dd)
     const __m128d vanishing = _mm_cmpeq_pd(dd, zero); // ResonanceTerm's D = 0 rule
     return TLanes{_mm_andnot_pd(vanishing, re), _mm_andnot_pd(vanishing, im)};
 }
+
+struct TSse2
+{
+    static constexpr int Lanes = 2;
+    __m128d V;
+
+    static TSse2 Set(double d) { return TSse2{_mm_set1_pd(d)}; }
+    static TSse2 Load(const double* p) { return TSse2{_mm_load_pd(p)}; }
+    static void Store(double* p, TSse2 a) { _mm_store_pd(p, a.V); }
+    static TSse2 Sqrt(TSse2 a) { return TSse2{_mm_sqrt_pd(a.V)}; }
+    static TSse2 ZeroWhereZero(TSse2 test, TSse2 a)
+    {
+        return TSse2{_mm_andnot_pd(_mm_cmpeq_pd(test.V, _mm_setzero_pd()), a.V)};
+    }
+    static bool AllZero(TSse2 a, TSse2 b)
+    {
+        const __m128d zero = _mm_setzero_pd();
+        return _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(a.V, zero), _mm_cmpeq_pd(b.V, zero))) == 0x3;
+    }
+    /// C = 0 makes the term zero in every lane: N and D finite, and D = 0 (the zero
+    /// rule) or D * D not underflowing to zero.
+    static bool ZeroAmplitudeGivesZero(TSse2 nRe, TSse2 nIm, TSse2 dd)
+    {
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d finite = _mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(nRe.V, nRe.V), zero),
+                                                     _mm_cmpeq_pd(_mm_sub_pd(nIm.V, nIm.V), zero)),
+                                          _mm_cmpeq_pd(_mm_sub_pd(dd.V, dd.V), zero));
+        const __m128d divisible = _mm_or_pd(_mm_cmpeq_pd(dd.V, zero), _mm_cmpneq_pd(_mm_mul_pd(dd.V, dd.V), zero));
+        return _mm_movemask_pd(_mm_and_pd(finite, divisible)) == 0x3;
+    }
+    friend TSse2 operator+(TSse2 a, TSse2 b) { return TSse2{_mm_add_pd(a.V, b.V)}; }
+    friend TSse2 operator-(TSse2 a, TSse2 b) { return TSse2{_mm_sub_pd(a.V, b.V)}; }
+    friend TSse2 operator*(TSse2 a, TSse2 b) { return TSse2{_mm_mul_pd(a.V, b.V)}; }
+    friend TSse2 operator/(TSse2 a, TSse2 b) { return TSse2{_mm_div_pd(a.V, b.V)}; }
+};
 #endif
 
 } // namespace
+
+#if defined(__SSE2__)
+bool CurvatureSse2(TCurvatureJob& job)
+{
+    marquardt_lanes::curvature<TSse2>(job);
+    return true;
+}
+#else
+bool CurvatureSse2(TCurvatureJob&)
+{
+    return false;
+}
+#endif
+
+#if !defined(WAVELORE_FIT_AVX2)
+bool CurvatureAvx2(TCurvatureJob&)
+{
+    return false;
+}
+#endif
+
+bool CurvatureAvx2Available()
+{
+#if defined(WAVELORE_FIT_AVX2)
+    // Asks cpuid and whether the system saves the wide registers.
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+#else
+    return false;
+#endif
+}
+
+bool TMarquardt::VectorPathAvailable(TVectorPath path)
+{
+    switch (path) {
+    case TVectorPath::Sse2:
+#if defined(__SSE2__)
+        return true;
+#else
+        return false;
+#endif
+    case TVectorPath::Avx2: return CurvatureAvx2Available();
+    default: return true;
+    }
+}
 
 double TMarquardt::ModelValue(TParamVector a, double x) const
 {
@@ -207,6 +288,38 @@ void TMarquardt::ComputeCurvature(const std::vector<double>& x, const std::vecto
         beta[j][1] = 0;
     }
     chiSquare = 0;
+    // The vector pass indexes its per-block tables by the list: only a proper list.
+    bool listInRange = true;
+    for (std::int32_t j = 1; j <= mfit; ++j)
+        listInRange = listInRange && list[j] >= 1 && list[j] <= MaxFitParameters;
+    if (!PlainEvaluation && VectorPath != TVectorPath::Scalar && listInRange) {
+        TCurvatureJob job;
+        job.X = x.data();
+        job.Y = y.data();
+        job.Sigma = sigma.data();
+        job.N = n;
+        job.A = a.data();
+        job.List = list.data();
+        job.MFit = mfit;
+        double packed[MaxFitParameters * MaxFitParameters];
+        double gradient[MaxFitParameters];
+        job.Alpha = packed;
+        job.Beta = gradient;
+        const bool wide = (VectorPath == TVectorPath::Avx2 || VectorPath == TVectorPath::Widest)
+                          && CurvatureAvx2Available();
+        if ((wide && CurvatureAvx2(job)) || CurvatureSse2(job)) {
+            for (std::int32_t j = 1; j <= mfit; ++j) {
+                for (std::int32_t k = 1; k <= j; ++k)
+                    alpha[j][k] = packed[(j - 1) * MaxFitParameters + k - 1];
+                beta[j][1] = gradient[j - 1];
+            }
+            chiSquare = job.ChiSquare;
+            for (std::int32_t j = 2; j <= mfit; ++j)
+                for (std::int32_t k = 1; k <= j - 1; ++k)
+                    alpha[k][j] = alpha[j][k];
+            return;
+        }
+    }
     double listed[MaxFitParameters + 1];
     for (std::int32_t i = 1; i <= n; ++i) {
         const double ymod = PlainEvaluation ? ModelDerivatives(a, x[i], ma)

@@ -101,6 +101,13 @@ public:
     /// (65 model evaluations per point). Kept as the reference for tests and benchmarks.
     bool PlainEvaluation = false;
 
+    /// The widest vector path ComputeCurvature may use when PlainEvaluation is off; every
+    /// path gives the same bits. Widest: AVX2 where the processor has it, else SSE2.
+    enum class TVectorPath { Scalar, Sse2, Avx2, Widest };
+    TVectorPath VectorPath = TVectorPath::Widest;
+    /// true when the path can run here (Scalar and Widest always can).
+    static bool VectorPathAvailable(TVectorPath path);
+
     TParamList PivotCount{};
     TParamList PivotRow{};
     TParamList PivotColumn{};

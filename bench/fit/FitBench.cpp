@@ -1,10 +1,12 @@
 // FitBench.cpp -- cost of whole fits and of single steps, fast evaluation against the
-// plain one (65 model evaluations per point). Argument 0: fast, 1: plain.
+// plain one (65 model evaluations per point). Argument 0: fast (widest vectors), 1: plain,
+// 2: fast with SSE2 vectors only, 3: fast without vectors.
 #include "fit/UnitFit.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 
@@ -64,13 +66,20 @@ std::vector<Mode> eightModes()
     return modes;
 }
 
+void useMode(std::int64_t mode)
+{
+    using P = TMarquardt::TVectorPath;
+    Marquardt.PlainEvaluation = mode == 1;
+    Marquardt.VectorPath = mode == 2 ? P::Sse2 : (mode == 3 ? P::Scalar : P::Widest);
+}
+
 void runWholeFit(benchmark::State& state, const TMessdaten& md, const std::vector<Mode>& modes,
                  double rangeMin, double rangeMax)
 {
     auto fit = std::make_unique<TFit>();
     fit->Init();
     fit->SetMeasurement(md);
-    Marquardt.PlainEvaluation = state.range(0) == 1;
+    useMode(state.range(0));
     int steps = 0;
     for (auto _ : state) {
         fit->ResetPeaks();
@@ -88,7 +97,7 @@ void runWholeFit(benchmark::State& state, const TMessdaten& md, const std::vecto
         } while (!fit->FitDone());
         benchmark::DoNotOptimize(fit->Parameters);
     }
-    Marquardt.PlainEvaluation = false;
+    useMode(0);
     state.counters["points"] = fit->PointCount;
     state.counters["steps"] = steps;
     state.counters["chi2"] = fit->ChiSquare;
@@ -99,7 +108,15 @@ void BM_WholeFit990Points4Peaks(benchmark::State& state)
     static const auto md = spectrum(fourModes, 100, 10, 990); // 110 .. 10000 Hz
     runWholeFit(state, *md, fourModes, 1500, 5500);
 }
-BENCHMARK(BM_WholeFit990Points4Peaks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFit990Points4Peaks)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+void BM_WholeFit200Points1Peak(benchmark::State& state)
+{
+    static const std::vector<Mode> oneMode = {{1818, 20, 50, 0.7}};
+    static const auto md = spectrum(oneMode, 1315, 5, 200); // 1320 .. 2315 Hz
+    runWholeFit(state, *md, oneMode, 0, 100000);
+}
+BENCHMARK(BM_WholeFit200Points1Peak)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 void BM_WholeFit4000Points8Peaks(benchmark::State& state)
 {
@@ -107,7 +124,7 @@ void BM_WholeFit4000Points8Peaks(benchmark::State& state)
     static const auto md = spectrum(modes, 1000, 2.5, 4000); // 1002.5 .. 11000 Hz
     runWholeFit(state, *md, modes, 0, 100000);
 }
-BENCHMARK(BM_WholeFit4000Points8Peaks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFit4000Points8Peaks)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 void BM_Step99999Points8Peaks(benchmark::State& state)
 {
@@ -119,16 +136,16 @@ void BM_Step99999Points8Peaks(benchmark::State& state)
     placePeaks(*fit, modes);
     fit->SetDefaultRange();
     fit->PrepareFit();
-    Marquardt.PlainEvaluation = state.range(0) == 1;
+    useMode(state.range(0));
     fit->FitStep(); // the first call also initialises: time the steps after it
     for (auto _ : state) {
         fit->FitStep();
         benchmark::DoNotOptimize(fit->Parameters);
     }
-    Marquardt.PlainEvaluation = false;
+    useMode(0);
     state.counters["points"] = fit->PointCount;
 }
-BENCHMARK(BM_Step99999Points8Peaks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step99999Points8Peaks)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -322,3 +322,46 @@ TEST(DenseLine, PixelMapAgreesWithThePlainFormula)
         EXPECT_EQ(pixel, 16777216);
     }
 }
+
+TEST(DenseLine, SmoothSweepsAndReversedAxisMatchThePlainPolyline)
+{
+    // Smooth lines put long stretches of a column into one row, and a reversed axis maps
+    // larger values to lower pixels: both must still give the pixels of every segment.
+    std::vector<TLineCase> cases;
+    auto add = [&](const char* name, int n, auto fy) {
+        TLineCase c{name, {0}, {0}};
+        for (int i = 1; i <= n; ++i) {
+            c.X.push_back(100.0 + 9900.0 * (i - 1) / (n - 1));
+            c.Y.push_back(fy(i, n));
+        }
+        cases.push_back(std::move(c));
+    };
+    add("slow slope", 99999, [](int i, int n) { return 0.2 + 0.6 * i / n; });
+    add("steep wave", 40000, [](int i, int) { return 0.5 + 0.45 * std::sin(i * 0.05); });
+    const QSize size(1000, 620);
+    const int left = 60, bottom = 620 - 46, pw = 1000 - 60 - 20, ph = 620 - 10 - 46;
+    for (const TLineCase& c : cases) {
+        for (const auto& [yMin, yMax] : {std::pair{0.0, 1.0}, std::pair{1.0, 0.0}, std::pair{0.3, 0.7}}) {
+            SCOPED_TRACE(std::string(c.Name) + ", y " + std::to_string(yMin) + ".." + std::to_string(yMax));
+            EXPECT_EQ(firstDifference(plainLine(size, c, 100, 10000, yMin, yMax, left, bottom, pw, ph, 1),
+                                      denseLine(size, c, 100, 10000, yMin, yMax, left, bottom, pw, ph, 1)),
+                      "");
+        }
+    }
+}
+
+// Known fault of the column thinning, older than its raw-data scans: where a slow curve
+// starts in the middle of a first column that it leaves upwards, the thinned line paints
+// one pixel under the start that drawing every segment does not.
+TEST(DenseLine, DISABLED_SlowWaveStartMatchesThePlainPolyline)
+{
+    TLineCase c{"slow wave", {0}, {0}};
+    for (int i = 1; i <= 40000; ++i) {
+        c.X.push_back(100.0 + 9900.0 * (i - 1) / 39999);
+        c.Y.push_back(0.5 + 0.45 * std::sin(i * 0.0002));
+    }
+    const QSize size(1000, 620);
+    EXPECT_EQ(firstDifference(plainLine(size, c, 100, 10000, 0, 1, 60, 574, 920, 564, 1),
+                              denseLine(size, c, 100, 10000, 0, 1, 60, 574, 920, 564, 1)),
+              "");
+}

@@ -305,27 +305,35 @@ TEST(FitSpeedPath, WholeFitsAreBitIdenticalToPlainEvaluation)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TMessdaten md = synthetic(c.truth, 900, 3, 400, c.noise, 3);
-        TFit fast, plain;
-        for (TFit* f : {&fast, &plain}) {
-            f->Init();
-            f->SetMeasurement(md);
-            f->SetDefaultRange();
-            for (std::size_t i = 0; i < c.start.size(); ++i)
-                f->Peaks[static_cast<int>(i) + 1] = c.start[i];
-            ASSERT_EQ(f->PrepareFit(), 0);
+        using P = TMarquardt::TVectorPath;
+        for (P path : {P::Scalar, P::Sse2, P::Avx2, P::Widest}) {
+            SCOPED_TRACE(static_cast<int>(path));
+            if (!TMarquardt::VectorPathAvailable(path))
+                continue;
+            Marquardt.VectorPath = path;
+            TFit fast, plain;
+            for (TFit* f : {&fast, &plain}) {
+                f->Init();
+                f->SetMeasurement(md);
+                f->SetDefaultRange();
+                for (std::size_t i = 0; i < c.start.size(); ++i)
+                    f->Peaks[static_cast<int>(i) + 1] = c.start[i];
+                ASSERT_EQ(f->PrepareFit(), 0);
+            }
+            for (int step = 1; step <= 25; ++step) {
+                Marquardt.PlainEvaluation = false;
+                ASSERT_TRUE(fast.FitStep());
+                Marquardt.PlainEvaluation = true;
+                ASSERT_TRUE(plain.FitStep());
+                Marquardt.PlainEvaluation = false;
+                ASSERT_EQ(std::memcmp(&fast.Parameters, &plain.Parameters, sizeof fast.Parameters), 0)
+                    << "step " << step;
+                ASSERT_EQ(std::memcmp(&fast.Curvature, &plain.Curvature, sizeof fast.Curvature), 0);
+                ASSERT_EQ(std::memcmp(&fast.ChiSquare, &plain.ChiSquare, sizeof(double)), 0);
+                ASSERT_EQ(fast.Lambda, plain.Lambda);
+            }
         }
-        for (int step = 1; step <= 25; ++step) {
-            Marquardt.PlainEvaluation = false;
-            ASSERT_TRUE(fast.FitStep());
-            Marquardt.PlainEvaluation = true;
-            ASSERT_TRUE(plain.FitStep());
-            Marquardt.PlainEvaluation = false;
-            ASSERT_EQ(std::memcmp(&fast.Parameters, &plain.Parameters, sizeof fast.Parameters), 0)
-                << "step " << step;
-            ASSERT_EQ(std::memcmp(&fast.Curvature, &plain.Curvature, sizeof fast.Curvature), 0);
-            ASSERT_EQ(std::memcmp(&fast.ChiSquare, &plain.ChiSquare, sizeof(double)), 0);
-            ASSERT_EQ(fast.Lambda, plain.Lambda);
-        }
+        Marquardt.VectorPath = P::Widest;
     }
 }
 

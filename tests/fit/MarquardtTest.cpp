@@ -110,6 +110,74 @@ TEST(MarquardtModel, ListedDerivativesMatchPlainBitForBit)
     }
 }
 
+TEST(MarquardtModel, EveryVectorPathGivesThePlainCurvatureBitForBit)
+{
+    // The same awkward parameter set as above, fitted in a partial and unusual order; the
+    // point counts leave a partly filled vector group at the end, and the points include
+    // x = 0, a peak centre and far outliers. Point 5's sigma is tiny so weights differ.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1, 1);
+    TParamVector a{};
+    for (int b = 1; b <= 8; ++b) {
+        a[4 * b - 3] = 1000 + 500 * b + 30 * u(rng);
+        a[4 * b - 2] = 15 + 10 * u(rng);
+        a[4 * b - 1] = (b == 3 || b == 6) ? 0.0 : u(rng);
+        a[4 * b] = (b == 3 || b == 6) ? 0.0 : u(rng);
+    }
+    a[26] = -a[26];
+    a[30] = 0; // block 8: zero width, a vanishing denominator at its centre
+    TParamList everyOne{};
+    for (int k = 1; k <= 32; ++k)
+        everyOne[k] = 33 - k;
+    TParamList some{};
+    for (int k : {7, 1, 2, 30, 29, 31, 32, 9, 10, 11, 12})
+        some[++some[0]] = k;
+    const int someCount = some[0];
+    some[0] = 0;
+    struct Case { const char* name; const TParamList* list; int mfit; int n; };
+    const Case cases[] = {{"all 32, 1 point", &everyOne, 32, 1},
+                          {"all 32, 13 points", &everyOne, 32, 13},
+                          {"11 of 32, 6 points", &some, someCount, 6},
+                          {"11 of 32, 203 points", &some, someCount, 203}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> x(c.n + 1), y(c.n + 1), sigma(c.n + 1, 1.0);
+        for (int i = 1; i <= c.n; ++i) {
+            x[i] = 1200 + 4100.0 * (i - 1) / c.n + 0.37 * u(rng);
+            y[i] = 0.5 + 0.1 * u(rng);
+        }
+        x[1] = 0;
+        if (c.n >= 13) {
+            x[3] = a[29];
+            x[4] = 20000;
+            sigma[5] = 1e-3;
+        }
+        TMarquardt plain;
+        plain.PlainEvaluation = true;
+        TParamMatrix plainAlpha{}, plainBeta{};
+        double plainChi = 0;
+        plain.ComputeCurvature(x, y, sigma, c.n, a, 32, *c.list, c.mfit, plainAlpha, plainBeta, plainChi);
+        using P = TMarquardt::TVectorPath;
+        for (P path : {P::Scalar, P::Sse2, P::Avx2, P::Widest}) {
+            SCOPED_TRACE(static_cast<int>(path));
+            if (!TMarquardt::VectorPathAvailable(path))
+                continue;
+            TMarquardt fast;
+            fast.VectorPath = path;
+            TParamMatrix alpha{}, beta{};
+            double chi = 0;
+            fast.ComputeCurvature(x, y, sigma, c.n, a, 32, *c.list, c.mfit, alpha, beta, chi);
+            EXPECT_TRUE(sameBits(&chi, &plainChi, sizeof chi)) << chi << " " << plainChi;
+            for (int j = 1; j <= c.mfit; ++j) {
+                EXPECT_TRUE(sameBits(&beta[j][1], &plainBeta[j][1], sizeof(double))) << "beta " << j;
+                for (int k = 1; k <= c.mfit; ++k)
+                    EXPECT_TRUE(sameBits(&alpha[j][k], &plainAlpha[j][k], sizeof(double)))
+                        << "alpha " << j << "," << k;
+            }
+        }
+    }
+}
+
 TEST(MarquardtStep, FirstCallCompletesListAndSetsLambda)
 {
     TScopedScriptedDialogs dialogs;
