@@ -1,7 +1,7 @@
 // UnitSphereModesDialog.cpp -- TSphereModesDialog: radius, temperature, markers on or off.
 #include "app/UnitSphereModesDialog.h"
 
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
 #include "measure/UnitModeMarkers.h"

@@ -3,7 +3,7 @@
 
 #include "chart/UnitAxis.h"
 #include "chart/UnitEPS.h"
-#include "chart/UnitPlotFunction.h"
+#include "chart/UnitChartModel.h"
 
 #include <QFontMetrics>
 #include <QPainter>

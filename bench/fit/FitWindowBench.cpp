@@ -2,9 +2,10 @@
 // with the Fit window's button as a user does (chart redrawn after every step, events
 // processed). Reports the longest wait between two moves of the progress bar.
 #include "../support/QtBenchMain.h"
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 #include "common/UnitDialogs.h"
-#include "fit/Unit4.h"
+#include "fit/ui/Unit4.h"
+#include "support/ScriptedDialogs.h"
 #include "fit/UnitFit.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // MainWindowTest.cpp -- the main window's wiring on the offscreen platform, with the
 // simulated resonator in virtual time.
-#include "../support/SimulatedRig.h"
+#include "support/SimulatedRig.h"
 #include "app/Unit1.h"
 #include "app/Unit6.h"
 #include "measure/ui/Unit2.h"

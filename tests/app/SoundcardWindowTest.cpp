@@ -1,6 +1,6 @@
 // SoundcardWindowTest.cpp -- the Configure Soundcard window and the two live views on
 // the simulated resonator.
-#include "../support/SimulatedRig.h"
+#include "support/SimulatedRig.h"
 #include "measure/ui/Unit2.h"
 #include "measure/ui/Unit3.h"
 #include "audio/ui/Unit7.h"

@@ -1,11 +1,12 @@
 // SphereModesWindowTest.cpp -- the main window's "Sphere Modes..." command: its window,
 // the markers it puts on the main chart, refused entries, and markers off again.
-#include "../support/SimulatedRig.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SimulatedRig.h"
 #include "app/Unit1.h"
 #include "app/UnitSphereModesDialog.h"
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 #include "common/UnitDialogs.h"
-#include "fit/Unit4.h"
+#include "fit/ui/Unit4.h"
 #include "measure/UnitModeMarkers.h"
 #include "measure/UnitSpectrum.h"
 

@@ -1,6 +1,7 @@
 // PulseAudioTest.cpp -- the PulseAudio backend against a real server with null devices
 // (tools/start-test-sound-server: sink "Lab" whose monitor is the default source, null
 // sources "Microphone" and "Line-In"). Skips when PULSE_SERVER is not set.
+#include "support/ScriptedDialogs.h"
 #include "AudioTestSupport.h"
 #include "audio/UnitPulseAudio.h"
 

@@ -2,7 +2,7 @@
 // Cancel, escaping of texts and titles, file errors, and Ghostscript reading every file.
 #include "chart/UnitEPS.h"
 
-#include "../support/Ghostscript.h"
+#include "support/Ghostscript.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDateTime>

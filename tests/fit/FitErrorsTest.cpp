@@ -2,6 +2,7 @@
 // another way (own model, own finite-difference Jacobian, Householder QR), against the
 // spread of fits to many noisy copies of one spectrum, the free common phase, the cases
 // without errors, and the report text.
+#include "support/ScriptedDialogs.h"
 #include "fit/UnitFitErrors.h"
 #include "FitTestSupport.h"
 

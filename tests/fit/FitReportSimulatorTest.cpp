@@ -1,6 +1,7 @@
 // FitReportSimulatorTest.cpp -- a spectrum swept on the simulated resonator and fitted:
 // its fit report, and its .par file exactly as before errors and reports existed.
-#include "../support/SimulatedRig.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SimulatedRig.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
 #include "fit/UnitFitErrors.h"

@@ -1,6 +1,6 @@
 // FitSimulatorTest.cpp -- a spectrum swept on the simulated resonator in virtual time,
 // then fitted: the fitted frequency of a mode must lie within a fraction of its width.
-#include "../support/SimulatedRig.h"
+#include "support/SimulatedRig.h"
 #include "support/ScriptedDialogs.h"
 #include "fit/UnitFit.h"
 

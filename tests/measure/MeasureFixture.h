@@ -2,7 +2,7 @@
 // resonator started through MyBass, Spectrum initialised and a main chart to draw into.
 #pragma once
 
-#include "../support/SimulatedRig.h"
+#include "support/SimulatedRig.h"
 #include "support/ScriptedDialogs.h"
 
 #include <cstdint>

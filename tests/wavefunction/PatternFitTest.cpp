@@ -1,7 +1,8 @@
 // PatternFitTest.cpp -- the angular pattern fit: exact patterns of every order, |P_3| with
 // noise, too few values, wave functions measured on the simulated resonator at its l = 1
 // and l = 2 modes, and the fitted curve on the polar chart that new values remove.
-#include "../support/SimulatedRig.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SimulatedRig.h"
 #include "common/UnitDialogs.h"
 #include "wavefunction/UnitPatternFit.h"
 #include "wavefunction/UnitPolarModel.h"

@@ -1,7 +1,7 @@
 // WaveFunctionSimulatorTest.cpp -- measuring a wave function on the simulated resonator in
 // virtual time: at a mode of order l the stored amplitudes follow |P_l(cos theta)|, theta
 // being the polar angle each hemisphere angle stands for.
-#include "../support/SimulatedRig.h"
+#include "support/SimulatedRig.h"
 #include "support/ScriptedDialogs.h"
 #include "wavefunction/UnitPolarModel.h"
 #include "wavefunction/UnitWaveFunction.h"

@@ -1,8 +1,9 @@
 // FitWindowErrorsTest.cpp -- the Fit window's errors, Q and nearest mode beside the peak
 // parameters, and File > Save Fit Report...
-#include "fit/Unit4.h"
+#include "support/ScriptedDialogs.h"
+#include "fit/ui/Unit4.h"
 
-#include "chart/UnitPlotFunction.h"
+#include "chart/ui/UnitPlotFunction.h"
 #include "common/UnitDialogs.h"
 #include "fit/UnitFit.h"
 

@@ -1,9 +1,10 @@
 // Form5PatternTest.cpp -- "Fit Pattern" in the Measure Wave Function window: the result
 // text, the curve as the polar plot's set 2, and what removes it.
+#include "support/ScriptedDialogs.h"
 #include "common/UnitDialogs.h"
-#include "wavefunction/Unit5.h"
+#include "wavefunction/ui/Unit5.h"
 #include "wavefunction/UnitPatternFit.h"
-#include "wavefunction/UnitPolarPlot.h"
+#include "wavefunction/ui/UnitPolarPlot.h"
 #include "wavefunction/UnitWaveFunction.h"
 
 #include <QCheckBox>

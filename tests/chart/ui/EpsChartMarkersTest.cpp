@@ -1,9 +1,10 @@
 // EpsChartMarkersTest.cpp -- marker lines of the Cartesian chart: where the screen drawing
 // puts them, that they leave the data and the axes alone, and the same markers in the EPS
 // file as Ghostscript renders it.
-#include "chart/UnitPlotFunction.h"
+#include "support/ScriptedDialogs.h"
+#include "chart/ui/UnitPlotFunction.h"
 
-#include "../support/Ghostscript.h"
+#include "support/Ghostscript.h"
 #include "chart/UnitAxis.h"
 #include "chart/UnitEPS.h"
 #include "common/UnitDialogs.h"
