@@ -71,8 +71,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     resize(1000, 620);
     BuildControls();
     BuildMenus();
-    // 1000 x 620 is the client area below the menu bar, which takes its own height.
-    resize(1000, 620 + menuBar()->sizeHint().height());
+    // 1000 x 620 is the client area between the menu bar and the progress line, which take
+    // their own heights.
+    resize(1000, 620 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     FormCreate();
 }
 
