@@ -74,6 +74,9 @@ public:
     void Paint();
     /// Rebuilds Bitmap completely from the model (never rescales).
     void Draw();
+    /// The same drawing at the chart's size onto any painter (PDF, SVG): Bitmap is left
+    /// as it is, the y caption is turned by the painter, and no message box is shown.
+    void DrawOn(QPainter& painter);
 
     void ChangeColor();
     void ChangeLineStyle();
@@ -81,6 +84,8 @@ public:
     void SaveAsImage();
     void SaveAsEps();
     void DrawEps();
+    void SaveAsPdf();
+    void SaveAsSvg();
     void Print();
     void PrinterSetup();
 
@@ -124,7 +129,8 @@ private:
     /// then the margins are measured on the screen bitmap and stored.
     TChartLayout ApplyLayout();
     /// Steps 1-11 of a drawing, no message boxes; tells which tick limits were reached.
-    TLimits DrawPicture();
+    /// Into Bitmap, or with `target` onto that painter instead (Bitmap then only measures).
+    TLimits DrawPicture(QPainter* target = nullptr);
     void DrawSet(QPainter& painter, const TData& set, int pw, int ph, int h);
     void DrawTurnedCaption(const QString& text, int textWidth, int textHeight, int x0, int y0);
     void ShowLimitMessages(const TLimits& limits);

@@ -5,6 +5,7 @@
 #include "chart/UnitAxis.h"
 #include "chart/UnitEPS.h"
 #include "chart/ui/UnitPrinter.h"
+#include "chart/ui/UnitVectorExport.h"
 #include "chart/UnitSetStyle.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
@@ -113,6 +114,8 @@ void TPolarPlot::CreatePopupMenu()
     PopupMenu->addSeparator();
     connect(PopupMenu->addAction("Save as Graphic"), &QAction::triggered, this, [this] { SaveAsImage(); });
     connect(PopupMenu->addAction("Save as Eps-File"), &QAction::triggered, this, [this] { SaveAsEps(); });
+    connect(PopupMenu->addAction("Save as PDF"), &QAction::triggered, this, [this] { SaveAsPdf(); });
+    connect(PopupMenu->addAction("Save as SVG"), &QAction::triggered, this, [this] { SaveAsSvg(); });
     connect(PopupMenu->addAction("Printer Setup"), &QAction::triggered, this, [this] { PrinterSetup(); });
     connect(PopupMenu->addAction("Print"), &QAction::triggered, this, [this] { Print(); });
 }
@@ -132,6 +135,15 @@ void TPolarPlot::Draw()
         Bitmap = QImage(w, h, QImage::Format_RGB32);
 
     QPainter painter(&Bitmap);
+    DrawOn(painter);
+}
+
+void TPolarPlot::DrawOn(QPainter& painter)
+{
+    const int w = std::max(width(), 1);
+    const int h = std::max(height(), 1);
+    painter.save();
+    struct TRestore { QPainter& P; ~TRestore() { P.restore(); } } restore{painter};
     painter.setFont(Font);
     painter.setPen(Qt::white);
     painter.setBrush(Qt::white);
@@ -139,7 +151,7 @@ void TPolarPlot::Draw()
 
     CenterX = Halved(width());
     CenterY = Halved(height());
-    const QFontMetrics metrics(Font, &Bitmap);
+    const QFontMetrics metrics(Font, painter.device());
     const int tw = metrics.horizontalAdvance(PolarLabelText(360));
     const int th = metrics.height();
     Radius = PolarRadius(CenterX, CenterY, tw, th);
@@ -234,6 +246,18 @@ void TPolarPlot::SaveAsImage()
     const QString error = WritePictureFile(picture, fileName);
     if (!error.isEmpty())
         Dialogs().Error(error);
+}
+
+void TPolarPlot::SaveAsPdf()
+{
+    SaveChartAsVector(TVectorFormat::Pdf, QSize(std::max(width(), 1), std::max(height(), 1)), Bitmap.logicalDpiX(),
+                      [this](QPainter& painter) { DrawOn(painter); });
+}
+
+void TPolarPlot::SaveAsSvg()
+{
+    SaveChartAsVector(TVectorFormat::Svg, QSize(std::max(width(), 1), std::max(height(), 1)), Bitmap.logicalDpiX(),
+                      [this](QPainter& painter) { DrawOn(painter); });
 }
 
 void TPolarPlot::Print()

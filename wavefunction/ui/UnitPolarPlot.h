@@ -15,6 +15,7 @@
 class QFrame;
 class QLabel;
 class QMenu;
+class QPainter;
 class TEps;
 
 class TPolarPlot : public QWidget, public TPolarModel
@@ -36,6 +37,9 @@ public:
     void Paint() override;
     /// Rebuilds Bitmap (the control's size) from the model; never rescales.
     void Draw();
+    /// The same drawing at the control's size onto any painter (Bitmap, PDF, SVG).
+    /// Sets CenterX, CenterY and Radius.
+    void DrawOn(QPainter& painter);
 
     /// Colour dialog; on OK the active set takes the colour. Does not redraw.
     void ChangeColor();
@@ -52,6 +56,9 @@ public:
     void PrinterSetup();
     /// BeginDocument with the control's size, DrawEps, EndDocument.
     void SaveAsEps();
+    /// Asks for a name, then the plot as one PDF page / SVG drawing of the control's size.
+    void SaveAsPdf();
+    void SaveAsSvg();
     /// The plot through Eps, laid out from the font size (Helvetica, 1.5 x size).
     void DrawEps();
 

@@ -333,7 +333,7 @@ TEST(PolarPlot, ContextMenuCommands)
     for (QAction* action : plot.PopupMenu->actions())
         captions << (action->isSeparator() ? QString("-") : action->text());
     EXPECT_EQ(captions, QStringList({"Set Color", "Set Linestyle", "Set Font", "-", "Save as Graphic",
-                                     "Save as Eps-File", "Printer Setup", "Print"}));
+                                     "Save as Eps-File", "Save as PDF", "Save as SVG", "Printer Setup", "Print"}));
     const auto action = [&](const char* caption) {
         for (QAction* a : plot.PopupMenu->actions())
             if (a->text() == caption)
