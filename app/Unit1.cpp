@@ -198,10 +198,14 @@ void TForm1::BuildMenus()
     PrinterSetup = chartCommand("Printer Se&tup", &TPlotFunction::PrinterSetup, false);
     Print = chartCommand("&Print", &TPlotFunction::Print, false);
     Beenden = makeAction("E&xit", &TForm1::BeendenExecute);
-    SaveSpectrum->setShortcut(QKeySequence::Save);
-    OpenSpectrum->setShortcut(QKeySequence::Open);
-    Print->setShortcut(QKeySequence::Print);
-    Beenden->setShortcut(QKeySequence::Quit);
+    SaveSpectrum->setShortcuts(QKeySequence::Save);
+    OpenSpectrum->setShortcuts(QKeySequence::Open);
+    Print->setShortcuts(QKeySequence::Print);
+    Beenden->setShortcuts(QKeySequence::Quit);
+    // Some platforms have no standard Quit key (Qt's generic one among them); Ctrl+Q is
+    // what the desktops that have one use.
+    if (Beenden->shortcuts().isEmpty())
+        Beenden->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     ChangeFont = chartCommand("Change &Font", &TPlotFunction::ChangeFont, true);
     ChangePenColor = chartCommand("Change Pen &Color", &TPlotFunction::ChangeColor, true);
     ChangeLineWidth = chartCommand("Change &Line Width", &TPlotFunction::ChangeLineStyle, true);
@@ -472,7 +476,7 @@ void TForm1::ExportSpectraCsvExecute()
     if (!Dialogs().SaveFileName(TFileDialogOptions{"Export Spectra as CSV", "CSV table (*.csv);;All files (*)", "csv"},
                                 fileName))
         return;
-    const QString error = ExportSpectraCsv(Spectrum.Spectra, fileName);
+    const QString error = ::ExportSpectraCsv(Spectrum.Spectra, fileName);
     if (!error.isEmpty())
         Dialogs().Error(error);
 }
