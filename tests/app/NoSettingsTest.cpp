@@ -113,5 +113,5 @@ TEST(NoSettings, SavingAndOpeningLeaveNothingInTheHome)
     StopSimulatedRig();
     SetDialogs(nullptr);
 
-    EXPECT_EQ(filesBelow(home), QStringList());
+    EXPECT_EQ(filesBelow(home).join(" ").toStdString(), "");
 }
