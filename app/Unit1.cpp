@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 TForm1* Form1 = nullptr;
 
@@ -182,7 +183,9 @@ void TForm1::BuildMenus()
         connect(action, &QAction::triggered, this, [this, command, paint] {
             if (!MainChart)
                 return;
-            (MainChart->*command)();
+            // std::invoke rather than (MainChart->*command)(): GCC 12's vptr check of
+            // -fsanitize=undefined reads a wrong address for the plain member pointer call.
+            std::invoke(command, *MainChart);
             if (paint)
                 MainChart->Paint();
         });
