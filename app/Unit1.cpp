@@ -12,6 +12,7 @@
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
 #include "measure/UnitSpectrum.h"
+#include "measure/UnitSpectrumCsv.h"
 #include "fit/ui/Unit4.h"
 #include "wavefunction/ui/Unit5.h"
 #include "wavefunction/UnitWaveFunction.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -39,6 +41,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 TForm1* Form1 = nullptr;
 
@@ -203,78 +206,111 @@ void TForm1::BuildMenus()
         connect(action, &QAction::triggered, this, [this, command, paint] {
             if (!MainChart)
                 return;
-            (MainChart->*command)();
+            // std::invoke rather than (MainChart->*command)(): GCC 12's vptr check of
+            // -fsanitize=undefined reads a wrong address for the plain member pointer call.
+            std::invoke(command, *MainChart);
             if (paint)
                 MainChart->Paint();
         });
         return action;
     };
 
-    SaveSpectrum = makeAction("Save Spectrum", &TForm1::SaveSpectrumExecute);
-    OpenSpectrum = makeAction("Open Spectrum", &TForm1::OpenSpectrumExecute);
-    SaveAsImage = chartCommand("Save as Image", &TPlotFunction::SaveAsImage, false);
-    SaveAsEPS = chartCommand("Save as EPS", &TPlotFunction::SaveAsEps, false);
-    PrinterSetup = chartCommand("Printer Setup", &TPlotFunction::PrinterSetup, false);
-    Print = chartCommand("Print", &TPlotFunction::Print, false);
-    Beenden = makeAction("Exit", &TForm1::BeendenExecute);
-    ChangeFont = chartCommand("Change Font", &TPlotFunction::ChangeFont, true);
-    ChangePenColor = chartCommand("Change Pen Color", &TPlotFunction::ChangeColor, true);
-    ChangeLineWidth = chartCommand("Change Line Width", &TPlotFunction::ChangeLineStyle, true);
+    // The "&" marks each entry's mnemonic (underlined, not shown as a character).
+    SaveSpectrum = makeAction("&Save Spectrum", &TForm1::SaveSpectrumExecute);
+    OpenSpectrum = makeAction("&Open Spectrum", &TForm1::OpenSpectrumExecute);
+    ExportSpectraCsv = makeAction("Export Spectra as &CSV\u2026", &TForm1::ExportSpectraCsvExecute);
+    SaveAsImage = chartCommand("Save as &Image", &TPlotFunction::SaveAsImage, false);
+    SaveAsEPS = chartCommand("Save as &EPS", &TPlotFunction::SaveAsEps, false);
+    PrinterSetup = chartCommand("Printer Se&tup", &TPlotFunction::PrinterSetup, false);
+    Print = chartCommand("&Print", &TPlotFunction::Print, false);
+    Beenden = makeAction("E&xit", &TForm1::BeendenExecute);
+    SaveSpectrum->setShortcuts(QKeySequence::Save);
+    OpenSpectrum->setShortcuts(QKeySequence::Open);
+    Print->setShortcuts(QKeySequence::Print);
+    Beenden->setShortcuts(QKeySequence::Quit);
+    // Some platforms have no standard Quit key (Qt's generic one among them); Ctrl+Q is
+    // what the desktops that have one use.
+    if (Beenden->shortcuts().isEmpty())
+        Beenden->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ChangeFont = chartCommand("Change &Font", &TPlotFunction::ChangeFont, true);
+    ChangePenColor = chartCommand("Change Pen &Color", &TPlotFunction::ChangeColor, true);
+    ChangeLineWidth = chartCommand("Change &Line Width", &TPlotFunction::ChangeLineStyle, true);
     FitSpectrum = makeAction("FitSpectrum", &TForm1::FitSpectrumExecute);
-    MeasureWaveFunction = makeAction("Measure Wave Function", &TForm1::MeasureWaveFunctionExecute);
-    SphereModes = makeAction("Sphere Modes\u2026", &TForm1::SphereModesExecute);
-    LifeFFTofSignal = new QAction("Life FFT of Signal", this);
+    MeasureWaveFunction = makeAction("&Measure Wave Function", &TForm1::MeasureWaveFunctionExecute);
+    SphereModes = makeAction("S&phere Modes\u2026", &TForm1::SphereModesExecute);
+    LifeFFTofSignal = new QAction("&Life FFT of Signal", this);
     connect(LifeFFTofSignal, &QAction::triggered, this, [] {
         if (Form3)
             Form3->show();
     });
-    LifeImageOfSignal = new QAction("Life Image of Signal", this);
+    LifeImageOfSignal = new QAction("Life &Image of Signal", this);
     connect(LifeImageOfSignal, &QAction::triggered, this, [] {
         if (Form2)
             Form2->show();
     });
-    ConfigureSoundCard = new QAction("Configure Sound Card", this);
+    ConfigureSoundCard = new QAction("Configure &Sound Card", this);
     connect(ConfigureSoundCard, &QAction::triggered, this, [] {
         if (Form7)
             Form7->show();
     });
-    ManualHelp = new QAction("Manual and Help", this);
+    ManualHelp = new QAction("&Manual and Help", this);
     ManualHelp->setEnabled(false); // nothing is attached
-    Version = new QAction("Version", this);
+    Version = new QAction("&Version", this);
     connect(Version, &QAction::triggered, this, [] {
         if (Form6)
             Form6->show();
     });
 
-    QMenu* file = menuBar()->addMenu("File");
+    QMenu* file = menuBar()->addMenu("&File");
     file->addAction(SaveSpectrum);
     file->addAction(OpenSpectrum);
+    file->addAction(ExportSpectraCsv);
     file->addAction(SaveAsImage);
     file->addAction(SaveAsEPS);
     file->addAction(PrinterSetup);
     file->addAction(Print);
     file->addAction(Beenden);
-    QMenu* style = menuBar()->addMenu("Style");
+    QMenu* style = menuBar()->addMenu("&Style");
     style->addAction(ChangeFont);
     style->addAction(ChangePenColor);
     style->addAction(ChangeLineWidth);
-    QMenu* windows = menuBar()->addMenu("Windows");
+    QMenu* windows = menuBar()->addMenu("&Windows");
     // The menu item reads "Fit Spectrum"; the action's own caption ("FitSpectrum") is
     // what Button3 shows.
-    auto* fitItem = new QAction("Fit Spectrum", this);
+    auto* fitItem = new QAction("&Fit Spectrum", this);
     connect(fitItem, &QAction::triggered, FitSpectrum, &QAction::trigger);
     windows->addAction(fitItem);
     windows->addAction(MeasureWaveFunction);
     windows->addAction(LifeFFTofSignal);
     windows->addAction(LifeImageOfSignal);
     windows->addAction(SphereModes);
-    QMenu* configure = menuBar()->addMenu("Configure");
+    QMenu* configure = menuBar()->addMenu("&Configure");
     configure->addAction(ConfigureSoundCard);
-    QMenu* info = menuBar()->addMenu("Info");
+    QMenu* info = menuBar()->addMenu("&Info");
     info->addAction(ManualHelp);
     info->addAction(Version);
 
     connect(Button3, &QPushButton::clicked, FitSpectrum, &QAction::trigger);
+
+    // Keys of the sweep: F5 starts one, Esc stops the running one, Enter in a sweep field
+    // starts one. Each presses Button1 only in the state whose caption it stands for, so a
+    // key never does the opposite of what it names.
+    MeasureKey = new QAction(this);
+    MeasureKey->setShortcut(Qt::Key_F5);
+    connect(MeasureKey, &QAction::triggered, this, [this] {
+        if (Spectrum.SweepState == SweepIdle)
+            Button1->click();
+    });
+    addAction(MeasureKey);
+    StopKey = new QAction(this);
+    StopKey->setShortcut(Qt::Key_Escape);
+    connect(StopKey, &QAction::triggered, this, [this] {
+        if (Spectrum.SweepState == SweepRunning)
+            Button1->click();
+    });
+    addAction(StopKey);
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4})
+        connect(edit, &QLineEdit::returnPressed, MeasureKey, &QAction::trigger);
 }
 
 void TForm1::FormCreate()
@@ -489,6 +525,21 @@ void TForm1::OpenSpectrumExecute()
     QString fileName;
     if (Dialogs().OpenFileName(spectrumFileOptions("Open Spectrum"), fileName))
         Spectrum.OpenSpectrum(fileName);
+}
+
+void TForm1::ExportSpectraCsvExecute()
+{
+    if (!AnySpectrumHasPoints(Spectrum.Spectra)) {
+        Dialogs().Message("No spectrum holds points to export.");
+        return;
+    }
+    QString fileName;
+    if (!Dialogs().SaveFileName(TFileDialogOptions{"Export Spectra as CSV", "CSV table (*.csv);;All files (*)", "csv"},
+                                fileName))
+        return;
+    const QString error = ::ExportSpectraCsv(Spectrum.Spectra, fileName);
+    if (!error.isEmpty())
+        Dialogs().Error(error);
 }
 
 void TForm1::BeendenExecute()

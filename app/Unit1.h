@@ -51,7 +51,8 @@ public:
     TPlotFunction* MainChart = nullptr;
 
     // Actions run by the menu items (and Button3).
-    QAction *SaveSpectrum = nullptr, *OpenSpectrum = nullptr, *SaveAsImage = nullptr, *SaveAsEPS = nullptr,
+    QAction *SaveSpectrum = nullptr, *OpenSpectrum = nullptr, *ExportSpectraCsv = nullptr, *SaveAsImage = nullptr,
+            *SaveAsEPS = nullptr,
             *PrinterSetup = nullptr, *Print = nullptr, *Beenden = nullptr;
     QAction *ChangeFont = nullptr, *ChangePenColor = nullptr, *ChangeLineWidth = nullptr;
     QAction *FitSpectrum = nullptr, *MeasureWaveFunction = nullptr, *LifeFFTofSignal = nullptr,
@@ -60,6 +61,8 @@ public:
     QAction* SphereModes = nullptr; ///< "Sphere Modes...": radius, temperature, mode markers
     TSphereModesDialog* SphereModesDialog = nullptr;
     QAction *ManualHelp = nullptr, *Version = nullptr;
+    /// Window keys without a menu entry: F5 (Measure while idle), Esc (Stop while sweeping).
+    QAction *MeasureKey = nullptr, *StopKey = nullptr;
 
     /// What "Exit" does: ends the process at once (no close event, no audio shutdown).
     /// Tests replace it.
@@ -85,6 +88,8 @@ public:
 
     void SaveSpectrumExecute();
     void OpenSpectrumExecute();
+    /// All slots that hold points into one CSV table (UnitSpectrumCsv).
+    void ExportSpectraCsvExecute();
     void BeendenExecute();
     void FitSpectrumExecute();
     void MeasureWaveFunctionExecute();

@@ -6,11 +6,21 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSettings>
+
+void KeepNoSettingsBetweenRuns()
+{
+    // A path below /dev/null can never be created: the store's writes fail quietly and its
+    // reads find nothing, so a stale file from elsewhere is not read either.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
 
 QWidget* TQtDialogs::owner() { return QApplication::activeWindow(); }
 
@@ -35,9 +45,9 @@ void TQtDialogs::SystemMessage(const QString& title, const QString& text)
 namespace {
 
 bool runFileDialog(QWidget* parent, const TFileDialogOptions& options, QFileDialog::AcceptMode mode,
-                   QString& fileName)
+                   QString& lastFolder, QString& fileName)
 {
-    QFileDialog dialog(parent, options.Title);
+    QFileDialog dialog(parent, options.Title, lastFolder);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!options.Filter.isEmpty())
@@ -48,19 +58,22 @@ bool runFileDialog(QWidget* parent, const TFileDialogOptions& options, QFileDial
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     fileName = dialog.selectedFiles().constFirst();
-    return !fileName.isEmpty();
+    if (fileName.isEmpty())
+        return false;
+    lastFolder = QFileInfo(fileName).absolutePath();
+    return true;
 }
 
 } // namespace
 
 bool TQtDialogs::OpenFileName(const TFileDialogOptions& options, QString& fileName)
 {
-    return runFileDialog(owner(), options, QFileDialog::AcceptOpen, fileName);
+    return runFileDialog(owner(), options, QFileDialog::AcceptOpen, lastFolder_, fileName);
 }
 
 bool TQtDialogs::SaveFileName(const TFileDialogOptions& options, QString& fileName)
 {
-    return runFileDialog(owner(), options, QFileDialog::AcceptSave, fileName);
+    return runFileDialog(owner(), options, QFileDialog::AcceptSave, lastFolder_, fileName);
 }
 
 bool TQtDialogs::ChooseColor(TColor& color)

@@ -5,8 +5,16 @@
 #include "common/UnitDialogs.h"
 
 #include <QColor>
+#include <QString>
 
 class QWidget;
+
+/// Qt's common dialogs keep state between runs (the file dialog's last folder and history,
+/// the colour dialog's custom colours) in the user's QtProject.conf, and read it back.
+/// Wavelore keeps nothing between runs: this points the user's settings store at a place
+/// that can hold no file, so nothing is written there or read from there. Call once in
+/// main, before any dialog exists.
+void KeepNoSettingsBetweenRuns();
 
 class TQtDialogs : public TDialogs
 {
@@ -27,4 +35,5 @@ public:
 private:
     static QWidget* owner();
     QColor lastColor_ = Qt::black; ///< the colour dialog opens on its own last answer
+    QString lastFolder_;           ///< every file dialog opens where the last one was answered
 };

@@ -51,6 +51,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Wavelore");
+    KeepNoSettingsBetweenRuns();
     // Closing the main window ends the program (TForm1::closeEvent), whatever else is open.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -3,10 +3,12 @@
 set -euo pipefail
 packages=(
   cmake g++ pkg-config
-  qt6-base-dev libjpeg62-turbo-dev libfftw3-dev libpulse-dev
+  qt6-base-dev qt6-svg-dev libjpeg62-turbo-dev libfftw3-dev libpulse-dev
   libgtest-dev libbenchmark-dev
   pulseaudio pulseaudio-utils ghostscript sox fonts-dejavu-core
   clang libclang-rt-dev
+  poppler-utils librsvg2-bin
+  desktop-file-utils appstream man-db dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 // UnitChartControl.cpp -- the context menu commands of both chart controls.
 #include "chart/ui/UnitChartControl.h"
 
+#include "chart/ui/UnitVectorExport.h"
+
 #include "chart/UnitAxis.h"
 #include "chart/UnitPictureFile.h"
 #include "chart/UnitSetStyle.h"
@@ -29,6 +31,8 @@ void TChartControl::CreatePopupMenu()
     PopupMenu->addSeparator();
     PopupMenu->addAction(QStringLiteral("Save as Graphic"), this, [this] { SaveAsImage(); });
     PopupMenu->addAction(QStringLiteral("Save as Eps-File"), this, [this] { SaveAsEps(); });
+    PopupMenu->addAction(QStringLiteral("Save as PDF"), this, [this] { SaveAsPdf(); });
+    PopupMenu->addAction(QStringLiteral("Save as SVG"), this, [this] { SaveAsSvg(); });
     PopupMenu->addAction(QStringLiteral("Printer Setup"), this, [this] { PrinterSetup(); });
     PopupMenu->addAction(QStringLiteral("Print"), this, [this] { Print(); });
 }
@@ -77,6 +81,18 @@ void TChartControl::SaveAsImage()
     const QString error = WritePictureFile(picture, fileName);
     if (!error.isEmpty())
         Dialogs().Error(error);
+}
+
+void TChartControl::SaveAsPdf()
+{
+    SaveChartAsVector(TVectorFormat::Pdf, QSize(std::max(width(), 1), std::max(height(), 1)), Picture().logicalDpiX(),
+                      [this](QPainter& painter) { DrawOn(painter); });
+}
+
+void TChartControl::SaveAsSvg()
+{
+    SaveChartAsVector(TVectorFormat::Svg, QSize(std::max(width(), 1), std::max(height(), 1)), Picture().logicalDpiX(),
+                      [this](QPainter& painter) { DrawOn(painter); });
 }
 
 void TChartControl::Print()

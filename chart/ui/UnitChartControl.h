@@ -38,6 +38,12 @@ public:
     void SaveAsImage();
     /// Asks for an EPS file name and writes the chart through its EPS writer.
     virtual void SaveAsEps() = 0;
+    /// Asks for a name, then the chart as one PDF page / SVG drawing of the control's size,
+    /// drawn by DrawOn at vector quality (text stays text).
+    void SaveAsPdf();
+    void SaveAsSvg();
+    /// Draws the chart as it is shown onto any painter (bitmap, PDF, SVG), at the control's size.
+    virtual void DrawOn(QPainter& painter) = 0;
     /// Print dialog, then the picture on one page: full width, or full height centred when
     /// it would be too tall.
     void Print();

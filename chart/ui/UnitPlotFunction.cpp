@@ -162,7 +162,14 @@ void TPlotFunction::QueueLimitMessages(const TLimits& limits)
     });
 }
 
-TPlotFunction::TLimits TPlotFunction::DrawPicture()
+void TPlotFunction::DrawOn(QPainter& painter)
+{
+    if (InDraw)
+        return;
+    DrawPicture(&painter);
+}
+
+TPlotFunction::TLimits TPlotFunction::DrawPicture(QPainter* target)
 {
     InDraw = true;
     struct TReset { bool& Flag; ~TReset() { Flag = false; } } reset{InDraw};
@@ -174,7 +181,8 @@ TPlotFunction::TLimits TPlotFunction::DrawPicture()
     // 1. A fresh white bitmap. The pixel buffer is reused when nobody else holds it:
     // every pixel is repainted below, so this is the same picture without a new
     // allocation per point of a sweep.
-    if (Bitmap.width() != w || Bitmap.height() != h || Bitmap.format() != QImage::Format_RGB32 || !Bitmap.isDetached())
+    if (target == nullptr &&
+        (Bitmap.width() != w || Bitmap.height() != h || Bitmap.format() != QImage::Format_RGB32 || !Bitmap.isDetached()))
         Bitmap = QImage(w, h, QImage::Format_RGB32);
 
     // 2-3. Zero steps and layout.
@@ -189,9 +197,16 @@ TPlotFunction::TLimits TPlotFunction::DrawPicture()
     limits.X = xTicks.LimitReached;
     limits.Y = yTicks.LimitReached;
 
-    if (!Bitmap.isNull()) {
-        Bitmap.fill(Qt::white);
-        QPainter painter(&Bitmap);
+    if (target != nullptr || !Bitmap.isNull()) {
+        QPainter bitmapPainter;
+        if (target == nullptr) {
+            Bitmap.fill(Qt::white);
+            bitmapPainter.begin(&Bitmap);
+        } else {
+            target->save();
+            target->fillRect(QRect(0, 0, w, h), Qt::white);
+        }
+        QPainter& painter = target != nullptr ? *target : bitmapPainter;
         painter.setFont(Axis.Font);
 
         // 4. Data sets; later ones over earlier ones.
@@ -254,15 +269,29 @@ TPlotFunction::TLimits TPlotFunction::DrawPicture()
         const QString xCaption = AxisCaptionText(Axis.XCaption, Axis.XUsePrefix, Axis.XPrefix, Axis.XUnit);
         drawTextAt(painter, LeftMargin + Halved(pw) - Halved(metrics.horizontalAdvance(xCaption)),
                    h - textHeight - half, xCaption);
-        painter.end();
+        if (target == nullptr)
+            painter.end();
 
         // 10. y caption, turned to read upwards.
         const QString yCaption = AxisCaptionText(Axis.YCaption, Axis.YUsePrefix, Axis.YPrefix, Axis.YUnit);
         const int yCaptionWidth = metrics.horizontalAdvance(yCaption);
-        DrawTurnedCaption(yCaption, yCaptionWidth, textHeight, half, Halved(yCaptionWidth) + h - BottomMargin - Halved(ph));
+        const int yCaptionBottom = Halved(yCaptionWidth) + h - BottomMargin - Halved(ph);
+        if (target == nullptr) {
+            DrawTurnedCaption(yCaption, yCaptionWidth, textHeight, half, yCaptionBottom);
+        } else {
+            // The bitmap copies pixel (i, j) of the caption to (half + j, bottom - i); the
+            // same turn as a transformation keeps the text a text.
+            painter.translate(half, yCaptionBottom);
+            painter.rotate(-90);
+            painter.setPen(Qt::black);
+            drawTextAt(painter, 0, 0, yCaption);
+            painter.restore();
+        }
     }
 
     // 11. The read-out follows a change of scale at once.
+    if (target != nullptr)
+        return limits;
     UpdateReadout(LastMouseX, LastMouseY);
     if (ReadoutPanel != nullptr && ReadoutPanel->isVisible())
         ReadoutPanel->repaint();

@@ -40,6 +40,9 @@ public:
     void Paint() override;
     /// Rebuilds Bitmap completely from the model (never rescales).
     void Draw();
+    /// The same drawing at the chart's size onto any painter (PDF, SVG): Bitmap is left
+    /// as it is, the y caption is turned by the painter, and no message box is shown.
+    void DrawOn(QPainter& painter) override;
 
     /// BeginDocument with the control's size, DrawEps, EndDocument.
     void SaveAsEps() override;
@@ -85,7 +88,8 @@ private:
     /// then the margins are measured on the screen bitmap and stored.
     TChartLayout ApplyLayout();
     /// Steps 1-11 of a drawing, no message boxes; tells which tick limits were reached.
-    TLimits DrawPicture();
+    /// Into Bitmap, or with `target` onto that painter instead (Bitmap then only measures).
+    TLimits DrawPicture(QPainter* target = nullptr);
     void DrawSet(QPainter& painter, const TData& set, int pw, int ph, int h);
     void DrawTurnedCaption(const QString& text, int textWidth, int textHeight, int x0, int y0);
     void ShowLimitMessages(const TLimits& limits);

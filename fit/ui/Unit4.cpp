@@ -224,26 +224,26 @@ void TForm4::BuildMenus()
             connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         return a;
     };
-    QMenu* file = menuBar()->addMenu("File");
-    SaveFitFunction = action(file, "Save Fit Function", &TForm4::SaveFitFunctionExecute);
-    SaveFitParameter = action(file, "Save Fit Parameter", &TForm4::SaveFitParameterExecute);
-    SaveFitReport = action(file, "Save Fit Report\u2026", &TForm4::SaveFitReportExecute);
-    SaveAsImage = action(file, "Save as Image", &TForm4::SaveAsImageExecute);
-    SaveAsEps = action(file, "Save as Eps", &TForm4::SaveAsEpsExecute);
-    PrinterSetup = action(file, "Printer Setup", &TForm4::PrinterSetupExecute);
-    Print = action(file, "Print", &TForm4::PrintExecute);
-    Close = action(file, "Close", &TForm4::CloseExecute);
-    QMenu* style = menuBar()->addMenu("Style");
-    ChangeFont = action(style, "Change Font", &TForm4::ChangeFontExecute);
-    ChangeColorData = action(style, "Change Color Data", &TForm4::ChangeColorDataExecute);
-    ChangeColorFit = action(style, "Change Color Fit", &TForm4::ChangeColorFitExecute);
-    ChangeColorActivePeak = action(style, "Change Color Active Peak", &TForm4::ChangeColorActivePeakExecute);
-    ChangeLineStyleData = action(style, "Change Line-Style Data", &TForm4::ChangeLineStyleDataExecute);
-    ChangeLineStyleFit = action(style, "Change Line-Style Fit", &TForm4::ChangeLineStyleFitExecute);
+    QMenu* file = menuBar()->addMenu("&File");
+    SaveFitFunction = action(file, "Save Fit &Function", &TForm4::SaveFitFunctionExecute);
+    SaveFitParameter = action(file, "Save Fit &Parameter", &TForm4::SaveFitParameterExecute);
+    SaveFitReport = action(file, "&Save Fit Report\u2026", &TForm4::SaveFitReportExecute);
+    SaveAsImage = action(file, "Save as &Image", &TForm4::SaveAsImageExecute);
+    SaveAsEps = action(file, "Save as &Eps", &TForm4::SaveAsEpsExecute);
+    PrinterSetup = action(file, "Printer Se&tup", &TForm4::PrinterSetupExecute);
+    Print = action(file, "P&rint", &TForm4::PrintExecute);
+    Close = action(file, "&Close", &TForm4::CloseExecute);
+    QMenu* style = menuBar()->addMenu("&Style");
+    ChangeFont = action(style, "Change &Font", &TForm4::ChangeFontExecute);
+    ChangeColorData = action(style, "Change Color &Data", &TForm4::ChangeColorDataExecute);
+    ChangeColorFit = action(style, "Change Color F&it", &TForm4::ChangeColorFitExecute);
+    ChangeColorActivePeak = action(style, "Change Color &Active Peak", &TForm4::ChangeColorActivePeakExecute);
+    ChangeLineStyleData = action(style, "Change &Line-Style Data", &TForm4::ChangeLineStyleDataExecute);
+    ChangeLineStyleFit = action(style, "Change Line-St&yle Fit", &TForm4::ChangeLineStyleFitExecute);
     ChangeLineStyleActivePeak =
-        action(style, "Change Line-Style Active Peak", &TForm4::ChangeLineStyleActivePeakExecute);
-    QMenu* help = menuBar()->addMenu("Help");
-    ManualHelp = action(help, "Manual and Help", nullptr); // no handler: does nothing
+        action(style, "Change Line-Style Active &Peak", &TForm4::ChangeLineStyleActivePeakExecute);
+    QMenu* help = menuBar()->addMenu("&Help");
+    ManualHelp = action(help, "&Manual and Help", nullptr); // no handler: does nothing
 }
 
 void TForm4::FormCreate()

@@ -1,5 +1,6 @@
 // MainWindowTest.cpp -- the main window's wiring on the offscreen platform, with the
 // simulated resonator in virtual time.
+#include "support/MenuKeys.h"
 #include "support/SimulatedRig.h"
 #include "app/Unit1.h"
 #include "app/Unit6.h"
@@ -101,11 +102,12 @@ TEST_F(MainWindowTest, LayoutTextsAndMenus)
     for (QAction* menu : form->menuBar()->actions()) {
         QStringList items;
         for (QAction* item : menu->menu()->actions())
-            items << item->text() + (item->isEnabled() ? "" : " (disabled)");
-        menus << menu->text() + ": " + items.join(", ");
+            items << QString(item->text()).remove('&') + (item->isEnabled() ? "" : " (disabled)");
+        menus << QString(menu->text()).remove('&') + ": " + items.join(", ");
+        MenuMnemonicsAreUnique(menu);
     }
     EXPECT_EQ(menus.join("\n").toStdString(),
-              "File: Save Spectrum, Open Spectrum, Save as Image, Save as EPS, Printer Setup, Print, Exit\n"
+              "File: Save Spectrum, Open Spectrum, Export Spectra as CSV\u2026, Save as Image, Save as EPS, Printer Setup, Print, Exit\n"
               "Style: Change Font, Change Pen Color, Change Line Width\n"
               "Windows: Fit Spectrum, Measure Wave Function, Life FFT of Signal, Life Image of Signal, "
               "Sphere Modes\u2026\n"
@@ -613,6 +615,144 @@ TEST_F(MainWindowTest, MeasureWaveFunctionShowsTheWindowModally)
     EXPECT_TRUE(wasModal);
     EXPECT_FALSE(waveWindow.isVisible());
     Form5 = nullptr;
+}
+
+/// Collects Qt's warnings while alive (an ambiguous shortcut is reported as one).
+struct TWarningLog
+{
+    static inline QStringList* Lines = nullptr;
+    QStringList lines;
+    QtMessageHandler previous;
+    TWarningLog()
+    {
+        Lines = &lines;
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (Lines != nullptr)
+                *Lines << text;
+        });
+    }
+    ~TWarningLog()
+    {
+        qInstallMessageHandler(previous);
+        Lines = nullptr;
+    }
+};
+
+TEST_F(MainWindowTest, StandardKeysRunTheirMenuEntries)
+{
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    TWarningLog log;
+    struct TCase
+    {
+        QKeySequence::StandardKey Key;
+        QAction* Action;
+    } cases[] = {{QKeySequence::Save, form->SaveSpectrum}, {QKeySequence::Open, form->OpenSpectrum},
+                 {QKeySequence::Print, form->Print}, {QKeySequence::Quit, form->Beenden}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Action->text().toStdString());
+        QList<QKeySequence> keys = QKeySequence::keyBindings(c.Key);
+        if (keys.isEmpty() && c.Key == QKeySequence::Quit)
+            keys << QKeySequence(Qt::CTRL | Qt::Key_Q); // the platform has no standard Quit key
+        ASSERT_FALSE(keys.isEmpty());
+        EXPECT_EQ(c.Action->shortcuts(), keys);
+        const QKeySequence key = keys.front();
+        int triggered = 0;
+        const auto connection = QObject::connect(c.Action, &QAction::triggered, [&] { ++triggered; });
+        QTest::keySequence(form.get(), key);
+        QObject::disconnect(connection);
+        EXPECT_EQ(triggered, 1);
+    }
+    // Save and Open asked for their files (cancelled), Print for the printer, Quit ran Exit.
+    EXPECT_EQ(dialogs.Script.FileDialogs.size(), 2u);
+    EXPECT_EQ(exits, 1);
+
+    // No key sequence is bound twice in the window (Qt would call it ambiguous and run
+    // neither), and Qt reported nothing.
+    QList<QKeySequence> bound;
+    for (QAction* action : form->findChildren<QAction*>())
+        for (const QKeySequence& key : action->shortcuts()) {
+            EXPECT_FALSE(bound.contains(key)) << key.toString().toStdString();
+            bound << key;
+        }
+    EXPECT_TRUE(log.lines.filter("mbiguous").isEmpty()) << log.lines.join('\n').toStdString();
+}
+
+TEST_F(MainWindowTest, F5MeasuresEscStopsEnterInASweepFieldMeasures)
+{
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    TWarningLog log;
+    // F5 starts a sweep; Esc during it stops it after the tenth point.
+    SetParameters("100", "2000", "10", "50");
+    TEventHook hook([&] {
+        if (Spectrum.Spectra[1].Count == 10 && Spectrum.SweepState == 0)
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+    });
+    QTest::keyClick(form.get(), Qt::Key_F5);
+    EXPECT_EQ(Spectrum.Spectra[1].Count, 10);
+    EXPECT_EQ(Spectrum.SweepState, 3);
+    EXPECT_EQ(form->Button1->text(), "Measure");
+    hook.Action = nullptr;
+
+    // F5 while the stopped sweep waits for the timer, and Esc while idle, do nothing.
+    QTest::keyClick(form.get(), Qt::Key_F5);
+    EXPECT_EQ(Spectrum.Spectra[1].Count, 10);
+    form->Timer1Timer();
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_EQ(Spectrum.SweepState, 1);
+
+    // Enter (Return or the keypad's Enter) in each of the four fields starts a sweep with
+    // the fields' values.
+    QLineEdit* edits[] = {form->Edit1, form->Edit2, form->Edit3, form->Edit4};
+    int round = 0;
+    for (QLineEdit* edit : edits) {
+        SCOPED_TRACE(round);
+        SetParameters("100", "300", "10", "50");
+        edit->setFocus();
+        edit->setText(edit->text()); // unchanged values: 20 points
+        QTest::keyClick(edit, round % 2 == 0 ? Qt::Key_Return : Qt::Key_Enter);
+        EXPECT_EQ(Spectrum.Spectra[1].Count, 20);
+        EXPECT_EQ(Spectrum.SweepState, 3);
+        form->Timer1Timer();
+        ++round;
+    }
+    // A value typed into the field is the one the sweep uses.
+    form->Edit3->setFocus();
+    form->Edit3->clear();
+    QTest::keyClicks(form->Edit3, "20");
+    QTest::keyClick(form->Edit3, Qt::Key_Return);
+    EXPECT_EQ(Spectrum.FrequencyStep, 20);
+    EXPECT_EQ(Spectrum.Spectra[1].Count, 10);
+    form->Timer1Timer();
+    EXPECT_TRUE(log.lines.filter("mbiguous").isEmpty()) << log.lines.join('\n').toStdString();
+}
+
+TEST_F(MainWindowTest, ExportSpectraAsCsv)
+{
+    // Nothing to export: a message, no dialog.
+    for (int k = 1; k <= 4; ++k)
+        Spectrum.Spectra[static_cast<std::size_t>(k)].Count = 0;
+    form->ExportSpectraCsv->trigger();
+    EXPECT_TRUE(dialogs.Script.FileDialogs.empty());
+    ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
+
+    SetParameters("100", "200", "10", "50");
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    form->Timer1Timer();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("spectra.csv");
+    dialogs.Script.FileNames.push_back(path);
+    form->ExportSpectraCsv->trigger();
+    ASSERT_EQ(dialogs.Script.FileDialogs.size(), 1u);
+    EXPECT_EQ(dialogs.Script.FileDialogs[0].DefaultExt, "csv");
+    EXPECT_EQ(dialogs.Script.Messages.size(), 1u);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 12); // heading, ten points, the empty rest after the last CR LF
+    EXPECT_EQ(lines[0], "frequency_Hz,spectrum_1\r");
+    EXPECT_TRUE(lines[1].startsWith("110.000000,"));
 }
 
 TEST(VersionWindowTest, TextsAndPicture)

@@ -5,6 +5,7 @@
 #include "common/UnitDialogs.h"
 #include "wavefunction/UnitPatternFit.h"
 #include "wavefunction/ui/UnitPolarPlot.h"
+#include "wavefunction/UnitWaveFunctionCsv.h"
 #include "wavefunction/UnitWaveFunction.h"
 
 #include <QAction>
@@ -133,36 +134,38 @@ void TForm5::buildMenus()
             connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         return action;
     };
-    SaveData = makeAction("Save Data", &TForm5::SaveDataExecute);
-    OpenData = makeAction("Open Data", &TForm5::OpenDataExecute);
-    SaveAsImage = makeAction("Save as Image", &TForm5::SaveAsImageExecute);
-    SaveAsEPS = makeAction("Save as EPS", &TForm5::SaveAsEPSExecute);
-    PinterSetup = makeAction("Pinter Setup", &TForm5::PinterSetupExecute);
-    Print = makeAction("Print", &TForm5::PrintExecute);
-    Close = makeAction("Close", &TForm5::CloseExecute);
-    ChangeFont = makeAction("Change Font", &TForm5::ChangeFontExecute);
-    ChangeLineStyle = makeAction("Change Line Style", &TForm5::ChangeLineStyleExecute);
-    ChangeColorPolarPlot = makeAction("Change Color Polar Plot", &TForm5::ChangeColorPolarPlotExecute);
-    ChangeColorAzimuthalPlot = makeAction("Change Color Azimuthal Plot", &TForm5::ChangeColorAzimuthalPlotExecute);
-    Help = makeAction("Help", nullptr); // has no handler: the entry does nothing
+    SaveData = makeAction("&Save Data", &TForm5::SaveDataExecute);
+    OpenData = makeAction("&Open Data", &TForm5::OpenDataExecute);
+    ExportDataCsv = makeAction("Export Data as &CSV\u2026", &TForm5::ExportDataCsvExecute);
+    SaveAsImage = makeAction("Save as &Image", &TForm5::SaveAsImageExecute);
+    SaveAsEPS = makeAction("Save as &EPS", &TForm5::SaveAsEPSExecute);
+    PinterSetup = makeAction("Pinter Se&tup", &TForm5::PinterSetupExecute);
+    Print = makeAction("&Print", &TForm5::PrintExecute);
+    Close = makeAction("C&lose", &TForm5::CloseExecute);
+    ChangeFont = makeAction("Change &Font", &TForm5::ChangeFontExecute);
+    ChangeLineStyle = makeAction("Change Line &Style", &TForm5::ChangeLineStyleExecute);
+    ChangeColorPolarPlot = makeAction("Change Color &Polar Plot", &TForm5::ChangeColorPolarPlotExecute);
+    ChangeColorAzimuthalPlot = makeAction("Change Color &Azimuthal Plot", &TForm5::ChangeColorAzimuthalPlotExecute);
+    Help = makeAction("&Help", nullptr); // has no handler: the entry does nothing
     Clear = makeAction("Clear", &TForm5::ClearExecute);
     connect(Button2, &QPushButton::clicked, Clear, &QAction::trigger);
 
     MainMenu = new QMenuBar(this);
-    QMenu* fileMenu = MainMenu->addMenu("File");
+    QMenu* fileMenu = MainMenu->addMenu("&File");
     fileMenu->addAction(SaveData);
     fileMenu->addAction(OpenData);
+    fileMenu->addAction(ExportDataCsv);
     fileMenu->addAction(SaveAsImage);
     fileMenu->addAction(SaveAsEPS);
     fileMenu->addAction(PinterSetup);
     fileMenu->addAction(Print);
     fileMenu->addAction(Close);
-    QMenu* styleMenu = MainMenu->addMenu("Style");
+    QMenu* styleMenu = MainMenu->addMenu("&Style");
     styleMenu->addAction(ChangeFont);
     styleMenu->addAction(ChangeLineStyle);
     styleMenu->addAction(ChangeColorPolarPlot);
     styleMenu->addAction(ChangeColorAzimuthalPlot);
-    QMenu* helpMenu = MainMenu->addMenu("Help");
+    QMenu* helpMenu = MainMenu->addMenu("&Help");
     helpMenu->addAction(Help);
     layout()->setMenuBar(MainMenu);
 }
@@ -286,6 +289,17 @@ void TForm5::SaveDataExecute()
     QString fileName;
     if (Dialogs().SaveFileName(dataFileOptions("Save Data"), fileName))
         WaveFunction.SaveData(fileName);
+}
+
+void TForm5::ExportDataCsvExecute()
+{
+    QString fileName;
+    if (!Dialogs().SaveFileName(TFileDialogOptions{"Export Data as CSV", "CSV table (*.csv);;All files (*)", "csv"},
+                                fileName))
+        return;
+    const QString error = ExportWaveFunctionCsv(WaveFunction.Values, fileName);
+    if (!error.isEmpty())
+        Dialogs().Error(error);
 }
 
 void TForm5::OpenDataExecute()

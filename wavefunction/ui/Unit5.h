@@ -46,6 +46,8 @@ public:
     void ChangeLineStyleExecute();
     void SaveDataExecute();
     void OpenDataExecute();
+    /// The stored pairs with both angles as a CSV table (UnitWaveFunctionCsv).
+    void ExportDataCsvExecute();
     void SaveAsImageExecute();
     void SaveAsEPSExecute();
     void PinterSetupExecute();
@@ -74,6 +76,7 @@ public:
     // Actions; the menu entries of the same captions run them.
     QAction* SaveData = nullptr;
     QAction* OpenData = nullptr;
+    QAction* ExportDataCsv = nullptr;
     QAction* SaveAsImage = nullptr;
     QAction* SaveAsEPS = nullptr;
     QAction* PinterSetup = nullptr;

@@ -97,6 +97,15 @@ void TPolarPlot::Draw()
         Bitmap = QImage(w, h, QImage::Format_RGB32);
 
     QPainter painter(&Bitmap);
+    DrawOn(painter);
+}
+
+void TPolarPlot::DrawOn(QPainter& painter)
+{
+    const int w = std::max(width(), 1);
+    const int h = std::max(height(), 1);
+    painter.save();
+    struct TRestore { QPainter& P; ~TRestore() { P.restore(); } } restore{painter};
     painter.setFont(Font);
     painter.setPen(Qt::white);
     painter.setBrush(Qt::white);
@@ -104,7 +113,7 @@ void TPolarPlot::Draw()
 
     CenterX = Halved(width());
     CenterY = Halved(height());
-    const QFontMetrics metrics(Font, &Bitmap);
+    const QFontMetrics metrics(Font, painter.device());
     const int tw = metrics.horizontalAdvance(PolarLabelText(360));
     const int th = metrics.height();
     Radius = PolarRadius(CenterX, CenterY, tw, th);

@@ -16,6 +16,7 @@
 class QFrame;
 class QLabel;
 class QMenu;
+class QPainter;
 class TEps;
 
 class TPolarPlot : public TChartControl, public TPolarModel
@@ -33,6 +34,9 @@ public:
     void Paint() override;
     /// Rebuilds Bitmap (the control's size) from the model; never rescales.
     void Draw();
+    /// The same drawing at the control's size onto any painter (Bitmap, PDF, SVG).
+    /// Sets CenterX, CenterY and Radius.
+    void DrawOn(QPainter& painter) override;
 
     /// BeginDocument with the control's size, DrawEps, EndDocument.
     void SaveAsEps() override;

@@ -147,7 +147,7 @@ TEST(PlotFunction, DefaultsOfANewChart)
     QStringList items;
     for (QAction* a : c.PopupMenu->actions())
         items << (a->isSeparator() ? QString("-") : a->text());
-    EXPECT_EQ(items.join('|'), QString("Set Color|Set Linestyle|Set Font|-|Save as Graphic|Save as Eps-File|Printer Setup|Print"));
+    EXPECT_EQ(items.join('|'), QString("Set Color|Set Linestyle|Set Font|-|Save as Graphic|Save as Eps-File|Save as PDF|Save as SVG|Printer Setup|Print"));
 
     c.SetActiveSet(3);
     c.SetActiveSet(0);

@@ -1,6 +1,7 @@
 // Unit4Test.cpp -- the Fit window's wiring: peak placing, width, phase, keys, the fit
 // loop with its messages and Stop, the hand-over of a spectrum, the save dialogs.
 #include "fit/ui/Unit4.h"
+#include "../../support/MenuKeys.h"
 
 #include "chart/ui/UnitPlotFunction.h"
 #include "support/ScriptedDialogs.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -75,6 +77,24 @@ struct Form4Fixture : ::testing::Test
 };
 
 } // namespace
+
+TEST_F(Form4Fixture, EveryMenuAndEntryHasItsOwnMnemonic)
+{
+    QStringList menus;
+    for (QAction* top : form->menuBar()->actions()) {
+        MenuMnemonicsAreUnique(top);
+        QStringList entries;
+        for (QAction* entry : top->menu()->actions())
+            entries << QString(entry->text()).remove('&');
+        menus << QString(top->text()).remove('&') + ": " + entries.join(", ");
+    }
+    // The visible texts are the entries' own.
+    EXPECT_EQ(menus.join('\n').toStdString(),
+              "File: Save Fit Function, Save Fit Parameter, Save as Image, Save as Eps, Printer Setup, Print, Close\n"
+              "Style: Change Font, Change Color Data, Change Color Fit, Change Color Active Peak, "
+              "Change Line-Style Data, Change Line-Style Fit, Change Line-Style Active Peak\n"
+              "Help: Manual and Help");
+}
 
 TEST_F(Form4Fixture, OpenShowsSpectrumRangeAndFirstPeak)
 {

@@ -4,6 +4,7 @@
 #include "common/NumberText.h"
 #include "support/ScriptedDialogs.h"
 #include "wavefunction/ui/Unit5.h"
+#include "../../support/MenuKeys.h"
 #include "wavefunction/ui/UnitPolarPlot.h"
 #include "wavefunction/UnitWaveFunction.h"
 
@@ -87,10 +88,11 @@ TEST_F(Form5Test, ControlsMenusAndStartState)
     for (QAction* top : form->MainMenu->actions()) {
         QStringList entries;
         for (QAction* entry : top->menu()->actions())
-            entries << entry->text();
-        menus << top->text() + ": " + entries.join(", ");
+            entries << QString(entry->text()).remove('&');
+        menus << QString(top->text()).remove('&') + ": " + entries.join(", ");
+        MenuMnemonicsAreUnique(top);
     }
-    EXPECT_EQ(menus, QStringList({"File: Save Data, Open Data, Save as Image, Save as EPS, Pinter Setup, Print, Close",
+    EXPECT_EQ(menus, QStringList({"File: Save Data, Open Data, Export Data as CSV\u2026, Save as Image, Save as EPS, Pinter Setup, Print, Close",
                                   "Style: Change Font, Change Line Style, Change Color Polar Plot, "
                                   "Change Color Azimuthal Plot",
                                   "Help: Help"}));
@@ -247,6 +249,16 @@ TEST_F(Form5Test, FileCommands)
     dialogs.Script.FileNames.push_back(dir.filePath("plot.jpg"));
     form->SaveAsImage->trigger();
     EXPECT_TRUE(QFile::exists(dir.filePath("plot.jpg")));
+
+    // The pairs as a table; a cancelled dialog writes nothing.
+    form->ExportDataCsv->trigger();
+    dialogs.Script.FileNames.push_back(dir.filePath("pairs.csv"));
+    form->ExportDataCsv->trigger();
+    EXPECT_EQ(dialogs.Script.FileDialogs.back().DefaultExt, "csv");
+    QFile csv(dir.filePath("pairs.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), QByteArray("alpha_deg,theta_deg,phi_deg,amplitude\r\n90.000000,120.000000,90.000000,3.200000\r\n"));
+    EXPECT_EQ(dialogs.Script.Messages.size(), 1u);
 }
 
 TEST_F(Form5Test, EveryShowingStartsEmptyWithTheCurrentFrequency)

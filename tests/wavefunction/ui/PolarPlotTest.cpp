@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cmath>
@@ -333,7 +334,7 @@ TEST(PolarPlot, ContextMenuCommands)
     for (QAction* action : plot.PopupMenu->actions())
         captions << (action->isSeparator() ? QString("-") : action->text());
     EXPECT_EQ(captions, QStringList({"Set Color", "Set Linestyle", "Set Font", "-", "Save as Graphic",
-                                     "Save as Eps-File", "Printer Setup", "Print"}));
+                                     "Save as Eps-File", "Save as PDF", "Save as SVG", "Printer Setup", "Print"}));
     const auto action = [&](const char* caption) {
         for (QAction* a : plot.PopupMenu->actions())
             if (a->text() == caption)
@@ -525,3 +526,66 @@ TEST(PolarPlot, PrintWritesOnePage)
 }
 
 } // namespace
+
+TEST(PolarPlot, PdfAndSvgAreTheSameDrawingAsVectors)
+{
+    TScopedScriptedDialogs dialogs;
+    TPlotHost h(400, 300);
+    TPolarPlot& plot = *h.plot;
+    TData& set = plot.Data[1];
+    set.Style = psLine;
+    set.Count = 37;
+    for (int i = 1; i <= set.Count; ++i) {
+        set.X[static_cast<std::size_t>(i)] = 10.0 * (i - 1);
+        set.Y[static_cast<std::size_t>(i)] = 0.5 + 0.4 * std::cos(2 * pi * (i - 1) / 36.0);
+    }
+    plot.Paint();
+    const QImage screen = plot.Bitmap.copy();
+    const auto action = [&](const char* caption) {
+        for (QAction* a : plot.PopupMenu->actions())
+            if (a->text() == caption)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    QTemporaryDir dir;
+    dialogs.Script.FileNames.push_back(dir.filePath("polar.pdf"));
+    action("Save as PDF")->trigger();
+    dialogs.Script.FileNames.push_back(dir.filePath("polar.svg"));
+    action("Save as SVG")->trigger();
+    ASSERT_TRUE(dialogs.Script.Messages.empty()) << dialogs.Script.Texts().join('\n').toStdString();
+    EXPECT_EQ(plot.Bitmap, screen); // the bitmap stays as it was
+
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {dir.filePath("polar.pdf"), "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    const QString words = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const char* label : {"0\u00B0", "90\u00B0", "180\u00B0", "330\u00B0"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(label))) << label << " in " << words.toStdString();
+
+    QFile svg(dir.filePath("polar.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(svg.readAll().contains("<image"));
+    QProcess rsvg;
+    rsvg.start("rsvg-convert", {"-b", "white", "-o", dir.filePath("polar.png"), dir.filePath("polar.svg")});
+    ASSERT_TRUE(rsvg.waitForFinished(60000));
+    ASSERT_EQ(rsvg.exitCode(), 0);
+    const QImage rendered = QImage(dir.filePath("polar.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(rendered.size(), screen.size());
+    // The spokes: each dark pixel of the screen within 2 px of one in the rendering.
+    int misses = 0;
+    int dark = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            if (!isDark(screen.pixel(x, y)))
+                continue;
+            ++dark;
+            bool found = false;
+            for (int dy = -2; dy <= 2 && !found; ++dy)
+                for (int dx = -2; dx <= 2 && !found; ++dx)
+                    found = rendered.valid(x + dx, y + dy) &&
+                            qRed(rendered.pixel(x + dx, y + dy)) < 200 && qBlue(rendered.pixel(x + dx, y + dy)) < 200;
+            misses += found ? 0 : 1;
+        }
+    EXPECT_GT(dark, 500);
+    EXPECT_LT(misses, dark / 100); // text glyphs may be hinted differently
+}
