@@ -2,7 +2,7 @@
 // leaves nothing in the user's home (no QtProject.conf), and every file dialog opens in the
 // folder of the last one. Its own program: the user's settings path is fixed by the first
 // use of QSettings in a process, so nothing else may run before it.
-#include "../support/SimulatedRig.h"
+#include "support/SimulatedRig.h"
 #include "app/Unit1.h"
 #include "app/UnitQtDialogs.h"
 #include "audio/UnitMyBass.h"

@@ -3,7 +3,7 @@
 // compared with the screen drawing.
 #include "chart/ui/UnitPlotFunction.h"
 
-#include "../../support/Ghostscript.h"
+#include "support/Ghostscript.h"
 #include "chart/UnitEPS.h"
 #include "common/NumberText.h"
 #include "support/ScriptedDialogs.h"

@@ -1,6 +1,7 @@
 // VectorExportTest.cpp -- "Save as PDF" and "Save as SVG" of the Cartesian chart, checked
 // with programs apart from Qt: pdftotext reads the texts back, rsvg-convert and pdftoppm
 // render the files, and the renderings are compared with the screen bitmap.
+#include "support/ScriptedDialogs.h"
 #include "chart/UnitAxis.h"
 #include "chart/ui/UnitPlotFunction.h"
 #include "chart/ui/UnitVectorExport.h"

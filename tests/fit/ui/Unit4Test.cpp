@@ -1,7 +1,7 @@
 // Unit4Test.cpp -- the Fit window's wiring: peak placing, width, phase, keys, the fit
 // loop with its messages and Stop, the hand-over of a spectrum, the save dialogs.
 #include "fit/ui/Unit4.h"
-#include "../../support/MenuKeys.h"
+#include "support/MenuKeys.h"
 
 #include "chart/ui/UnitPlotFunction.h"
 #include "support/ScriptedDialogs.h"

@@ -4,7 +4,7 @@
 #include "common/NumberText.h"
 #include "support/ScriptedDialogs.h"
 #include "wavefunction/ui/Unit5.h"
-#include "../../support/MenuKeys.h"
+#include "support/MenuKeys.h"
 #include "wavefunction/ui/UnitPolarPlot.h"
 #include "wavefunction/UnitWaveFunction.h"
 

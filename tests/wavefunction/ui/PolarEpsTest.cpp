@@ -3,8 +3,8 @@
 // layout (and, scaled by the radius, the screen drawing) puts them.
 #include "chart/UnitEPS.h"
 #include "support/ScriptedDialogs.h"
-#include "../../support/Ghostscript.h"
-#include "../../support/ImageProbe.h"
+#include "support/Ghostscript.h"
+#include "support/ImageProbe.h"
 #include "wavefunction/ui/UnitPolarPlot.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // PolarPlotTest.cpp -- the polar chart: scale, geometry and read-out, what Paint puts into
 // the bitmap, the context menu and its dialogs, picture files and printing.
-#include "../../support/ImageProbe.h"
+#include "support/ImageProbe.h"
 #include "chart/UnitAxis.h"
 #include "support/ScriptedDialogs.h"
 #include "chart/UnitPictureFile.h"
