@@ -1,6 +1,7 @@
 // PulseAudioTest.cpp -- the PulseAudio backend against a real server with null devices
 // (tools/start-test-sound-server: sink "Lab" whose monitor is the default source, null
 // sources "Microphone" and "Line-In"). Skips when PULSE_SERVER is not set.
+#include "support/PrivateSoundServer.h"
 #include "support/ScriptedDialogs.h"
 #include "AudioTestSupport.h"
 #include "audio/UnitPulseAudio.h"
@@ -257,74 +258,6 @@ TEST_F(PulseEngine, EachFiftyMillisecondStepReadsItsOwnFrequency)
 
 namespace {
 
-/// A private test server of its own (killed and started again by the tests), with
-/// PULSE_SERVER pointing at it for the life of the object.
-class TPrivateServer
-{
-public:
-    TPrivateServer()
-    {
-        const char* saved = std::getenv("PULSE_SERVER");
-        saved_ = saved ? saved : "";
-        Start();
-        setenv("PULSE_SERVER", address_.c_str(), 1);
-    }
-    ~TPrivateServer()
-    {
-        Kill();
-        setenv("PULSE_SERVER", saved_.c_str(), 1);
-    }
-    bool Start()
-    {
-        const std::string script = std::string(WAVELORE_SOURCE_DIR) + "/tools/start-test-sound-server";
-        std::string address;
-        if (FILE* pipe = popen(("'" + script + "' '" + dir_.path().toStdString() + "'").c_str(), "r")) {
-            char line[512];
-            if (std::fgets(line, sizeof line, pipe))
-                address = line;
-            pclose(pipe);
-        }
-        while (!address.empty() && (address.back() == '\n' || address.back() == '\r'))
-            address.pop_back();
-        if (!address_.empty() && address != address_)
-            return false;
-        address_ = address;
-        std::ifstream pidFile(dir_.path().toStdString() + "/pid");
-        pid_ = 0;
-        pidFile >> pid_;
-        return pid_ > 0;
-    }
-    void Kill()
-    {
-        if (pid_ > 0)
-            kill(static_cast<pid_t>(pid_), SIGKILL);
-        pid_ = 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        // A killed daemon may linger as a zombie nobody reaps (a container without init),
-        // and the new one would take its pid file for a running server.
-        std::remove((dir_.path().toStdString() + "/pid").c_str());
-        std::remove((dir_.path().toStdString() + "/native").c_str());
-    }
-    /// Runs `command` (pactl ...) against this server; its output.
-    std::string Pactl(const std::string& arguments) const
-    {
-        std::string output;
-        if (FILE* pipe = popen(("PULSE_SERVER='" + address_ + "' pactl " + arguments + " 2>/dev/null").c_str(), "r")) {
-            char line[512];
-            while (std::fgets(line, sizeof line, pipe))
-                output += line;
-            pclose(pipe);
-        }
-        return output;
-    }
-    bool Running() const { return pid_ > 0 && !address_.empty(); }
-
-private:
-    QTemporaryDir dir_;
-    std::string address_, saved_;
-    long pid_ = 0;
-};
-
 /// Calls CheckDevice as the main window's timer would, every 100 ms, until `done` or `seconds` pass.
 template <class Done>
 void PollDevice(TMyBass& bass, double seconds, Done done)
@@ -334,18 +267,6 @@ void PollDevice(TMyBass& bass, double seconds, Done done)
         bass.CheckDevice();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-}
-
-/// The first "N%" in pactl's volume line.
-int PercentOf(const std::string& pactlVolume)
-{
-    const auto percent = pactlVolume.find('%');
-    if (percent == std::string::npos)
-        return -1;
-    auto begin = percent;
-    while (begin > 0 && std::isdigit(static_cast<unsigned char>(pactlVolume[begin - 1])))
-        --begin;
-    return std::atoi(pactlVolume.substr(begin, percent - begin).c_str());
 }
 
 } // namespace
