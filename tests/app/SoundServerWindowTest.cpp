@@ -167,8 +167,11 @@ TEST_F(SoundServerWindowTest, ServerKilledMidSweepSaysSoOnceAndTheNextSweepWorks
     form->Button1Click();
     const TMessdaten& slot = Spectrum.ActiveSlot();
     ASSERT_EQ(slot.Count, 5);
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= 5; ++k) {
         EXPECT_DOUBLE_EQ(slot.X[k], 1000 + 100.0 * k);
+        // The recording hears the tone through the monitor (about 7.5; silence reads 0).
+        EXPECT_GT(slot.Y[k], 1.0) << "step " << k;
+    }
     RunEventsFor(2.0, [&] { return form->Button1->text() == "Measure"; });
     EXPECT_EQ(form->Button1->text(), "Measure");
     EXPECT_EQ(Spectrum.SweepState, SweepIdle);
