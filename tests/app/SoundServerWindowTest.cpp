@@ -152,6 +152,20 @@ TEST_F(SoundServerWindowTest, ServerKilledMidSweepSaysSoOnceAndTheNextSweepWorks
     EXPECT_FALSE(MyBass.Ready);
     const std::int32_t pointsKept = Spectrum.ActiveSlot().Count;
 
+    // Measure while nothing records says why and leaves everything idle.
+    form->Button1Click();
+    ASSERT_EQ(dialogs.Script.Messages.size(), 2u);
+    EXPECT_TRUE(dialogs.Script.Messages[1].Text.startsWith("No input is recording"));
+    EXPECT_EQ(form->Button1->text(), "Measure");
+    EXPECT_EQ(Spectrum.SweepState, SweepIdle);
+    EXPECT_EQ(Spectrum.ActiveSlot().Count, pointsKept);
+    // So does a click on the chart, which would play a tone.
+    double x = 1200, y = 0;
+    form->SpectrumChartClick(x, y);
+    ASSERT_EQ(dialogs.Script.Messages.size(), 3u);
+    EXPECT_TRUE(dialogs.Script.Messages[2].Text.startsWith("No sound device plays"));
+    EXPECT_EQ(Spectrum.ToneState, ToneIdle);
+
     // Back on the same address: the timers bring the recording back, nothing else done.
     ASSERT_TRUE(server->Start());
     RunEventsFor(3.0 * TMyBass::kReconnectIntervalMs / 1000.0, [] { return MyBass.Ready; });
@@ -175,7 +189,7 @@ TEST_F(SoundServerWindowTest, ServerKilledMidSweepSaysSoOnceAndTheNextSweepWorks
     RunEventsFor(2.0, [&] { return form->Button1->text() == "Measure"; });
     EXPECT_EQ(form->Button1->text(), "Measure");
     EXPECT_EQ(Spectrum.SweepState, SweepIdle);
-    EXPECT_EQ(dialogs.Script.Messages.size(), 1u) << dialogs.Script.Texts().join("; ").toStdString();
+    EXPECT_EQ(dialogs.Script.Messages.size(), 3u) << dialogs.Script.Texts().join("; ").toStdString();
 }
 
 } // namespace
