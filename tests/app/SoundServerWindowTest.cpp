@@ -192,4 +192,26 @@ TEST_F(SoundServerWindowTest, ServerKilledMidSweepSaysSoOnceAndTheNextSweepWorks
     EXPECT_EQ(dialogs.Script.Messages.size(), 3u) << dialogs.Script.Texts().join("; ").toStdString();
 }
 
+TEST_F(SoundServerWindowTest, ServerKilledDuringAToneSaysSoOnceAndLeavesTheToneIdle)
+{
+    StartMainWindow();
+    if (HasFatalFailure())
+        return;
+    bool killed = false;
+    QTimer::singleShot(500, form.get(), [&] {
+        server->Kill();
+        killed = true;
+    });
+    double x = 1000, y = 0;
+    form->SpectrumChartClick(x, y); // a 10 s tone; returns once it has ended
+    ASSERT_TRUE(killed);
+    RunEventsFor(3.0, [&] { return !dialogs.Script.Messages.empty(); });
+    RunEventsFor(1.0);
+    ASSERT_EQ(dialogs.Script.Messages.size(), 1u) << dialogs.Script.Texts().join("; ").toStdString();
+    EXPECT_EQ(dialogs.Script.Messages[0].Text, TMyBass::kDeviceLostText);
+    EXPECT_EQ(Spectrum.ToneState, ToneIdle);
+    EXPECT_EQ(Spectrum.SweepState, SweepIdle);
+    EXPECT_EQ(form->Button1->text(), "Measure");
+}
+
 } // namespace
