@@ -207,6 +207,9 @@ namespace {
 /// Plays a sweep and reads every step's FFT from the input that ends where that step ended
 /// in the heard output, however late the poll comes. Returns the peak frequency of each
 /// step but the last (that one ends with playback; it is read after the end).
+/// As the sweep loop does, it reads the steps still unread when playback ended (an idle
+/// null sink may take a short image at once and report it heard) from the last play
+/// position tied to the input while playing.
 std::vector<std::pair<double, double>> SweepReadingEachStep(TMyBass& bass, double start, double stop, double step,
                                                             double timeMs)
 {
@@ -216,17 +219,29 @@ std::vector<std::pair<double, double>> SweepReadingEachStep(TMyBass& bass, doubl
     bass.Play();
     std::vector<float> fft(kFFTValues);
     const int count = static_cast<int>(std::lround((stop - start) / step));
+    std::int32_t position = 0;
+    std::uint64_t frame = 0;
+    bool tied = false;
     for (int k = 1; k < count; ++k) {
         const std::int64_t target = 44 + 2 * static_cast<std::int64_t>(std::nearbyint(k * 44100.0 * timeMs / 1000));
-        std::int32_t position = 0;
-        std::uint64_t frame = 0;
-        do {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (!bass.PositionSnapshot(position, frame) || bass.IsStopped())
-                return steps;
-        } while (!(position > target));
-        const std::uint64_t back = static_cast<std::uint64_t>(position - target) / 2;
-        const std::uint64_t endFrame = frame - std::min(frame, back);
+        while (!(tied && position > target)) {
+            std::int32_t heard = 0;
+            std::uint64_t inputFrame = 0;
+            const bool snapped = bass.PositionSnapshot(heard, inputFrame);
+            if (bass.IsStopped())
+                break;
+            if (snapped) {
+                position = heard;
+                frame = inputFrame;
+                tied = true;
+            }
+            if (!(tied && position > target))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (!tied)
+            return steps;
+        const std::int64_t end = static_cast<std::int64_t>(frame) + (target - position) / 2;
+        const std::uint64_t endFrame = end > 0 ? static_cast<std::uint64_t>(end) : 0;
         TMyBass::TPastRead read;
         while ((read = bass.GetFFTEndingAt(fft.data(), endFrame)) == TMyBass::TPastRead::NotYetRecorded)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
