@@ -224,20 +224,19 @@ std::vector<std::pair<double, double>> SweepReadingEachStep(TMyBass& bass, doubl
     bool tied = false;
     for (int k = 1; k < count; ++k) {
         const std::int64_t target = 44 + 2 * static_cast<std::int64_t>(std::nearbyint(k * 44100.0 * timeMs / 1000));
-        while (!(tied && position > target)) {
+        bool ended = false;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             std::int32_t heard = 0;
             std::uint64_t inputFrame = 0;
             const bool snapped = bass.PositionSnapshot(heard, inputFrame);
-            if (bass.IsStopped())
-                break;
-            if (snapped) {
+            ended = bass.IsStopped();
+            if (snapped && !ended) {
                 position = heard;
                 frame = inputFrame;
                 tied = true;
             }
-            if (!(tied && position > target))
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        } while (!ended && !(tied && position > target));
         if (!tied)
             return steps;
         const std::int64_t end = static_cast<std::int64_t>(frame) + (target - position) / 2;
