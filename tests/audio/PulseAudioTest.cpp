@@ -1,6 +1,7 @@
 // PulseAudioTest.cpp -- the PulseAudio backend against a real server with null devices
 // (tools/start-test-sound-server: sink "Lab" whose monitor is the default source, null
 // sources "Microphone" and "Line-In"). Skips when PULSE_SERVER is not set.
+#include "support/PrivateSoundServer.h"
 #include "support/ScriptedDialogs.h"
 #include "AudioTestSupport.h"
 #include "audio/UnitPulseAudio.h"
@@ -206,6 +207,9 @@ namespace {
 /// Plays a sweep and reads every step's FFT from the input that ends where that step ended
 /// in the heard output, however late the poll comes. Returns the peak frequency of each
 /// step but the last (that one ends with playback; it is read after the end).
+/// As the sweep loop does, it reads the steps still unread when playback ended (an idle
+/// null sink may take a short image at once and report it heard) from the last play
+/// position tied to the input while playing.
 std::vector<std::pair<double, double>> SweepReadingEachStep(TMyBass& bass, double start, double stop, double step,
                                                             double timeMs)
 {
@@ -215,17 +219,28 @@ std::vector<std::pair<double, double>> SweepReadingEachStep(TMyBass& bass, doubl
     bass.Play();
     std::vector<float> fft(kFFTValues);
     const int count = static_cast<int>(std::lround((stop - start) / step));
+    std::int32_t position = 0;
+    std::uint64_t frame = 0;
+    bool tied = false;
     for (int k = 1; k < count; ++k) {
         const std::int64_t target = 44 + 2 * static_cast<std::int64_t>(std::nearbyint(k * 44100.0 * timeMs / 1000));
-        std::int32_t position = 0;
-        std::uint64_t frame = 0;
+        bool ended = false;
         do {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (!bass.PositionSnapshot(position, frame) || bass.IsStopped())
-                return steps;
-        } while (!(position > target));
-        const std::uint64_t back = static_cast<std::uint64_t>(position - target) / 2;
-        const std::uint64_t endFrame = frame - std::min(frame, back);
+            std::int32_t heard = 0;
+            std::uint64_t inputFrame = 0;
+            const bool snapped = bass.PositionSnapshot(heard, inputFrame);
+            ended = bass.IsStopped();
+            if (snapped && !ended) {
+                position = heard;
+                frame = inputFrame;
+                tied = true;
+            }
+        } while (!ended && !(tied && position > target));
+        if (!tied)
+            return steps;
+        const std::int64_t end = static_cast<std::int64_t>(frame) + (target - position) / 2;
+        const std::uint64_t endFrame = end > 0 ? static_cast<std::uint64_t>(end) : 0;
         TMyBass::TPastRead read;
         while ((read = bass.GetFFTEndingAt(fft.data(), endFrame)) == TMyBass::TPastRead::NotYetRecorded)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -257,74 +272,6 @@ TEST_F(PulseEngine, EachFiftyMillisecondStepReadsItsOwnFrequency)
 
 namespace {
 
-/// A private test server of its own (killed and started again by the tests), with
-/// PULSE_SERVER pointing at it for the life of the object.
-class TPrivateServer
-{
-public:
-    TPrivateServer()
-    {
-        const char* saved = std::getenv("PULSE_SERVER");
-        saved_ = saved ? saved : "";
-        Start();
-        setenv("PULSE_SERVER", address_.c_str(), 1);
-    }
-    ~TPrivateServer()
-    {
-        Kill();
-        setenv("PULSE_SERVER", saved_.c_str(), 1);
-    }
-    bool Start()
-    {
-        const std::string script = std::string(WAVELORE_SOURCE_DIR) + "/tools/start-test-sound-server";
-        std::string address;
-        if (FILE* pipe = popen(("'" + script + "' '" + dir_.path().toStdString() + "'").c_str(), "r")) {
-            char line[512];
-            if (std::fgets(line, sizeof line, pipe))
-                address = line;
-            pclose(pipe);
-        }
-        while (!address.empty() && (address.back() == '\n' || address.back() == '\r'))
-            address.pop_back();
-        if (!address_.empty() && address != address_)
-            return false;
-        address_ = address;
-        std::ifstream pidFile(dir_.path().toStdString() + "/pid");
-        pid_ = 0;
-        pidFile >> pid_;
-        return pid_ > 0;
-    }
-    void Kill()
-    {
-        if (pid_ > 0)
-            kill(static_cast<pid_t>(pid_), SIGKILL);
-        pid_ = 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        // A killed daemon may linger as a zombie nobody reaps (a container without init),
-        // and the new one would take its pid file for a running server.
-        std::remove((dir_.path().toStdString() + "/pid").c_str());
-        std::remove((dir_.path().toStdString() + "/native").c_str());
-    }
-    /// Runs `command` (pactl ...) against this server; its output.
-    std::string Pactl(const std::string& arguments) const
-    {
-        std::string output;
-        if (FILE* pipe = popen(("PULSE_SERVER='" + address_ + "' pactl " + arguments + " 2>/dev/null").c_str(), "r")) {
-            char line[512];
-            while (std::fgets(line, sizeof line, pipe))
-                output += line;
-            pclose(pipe);
-        }
-        return output;
-    }
-    bool Running() const { return pid_ > 0 && !address_.empty(); }
-
-private:
-    QTemporaryDir dir_;
-    std::string address_, saved_;
-    long pid_ = 0;
-};
-
 /// Calls CheckDevice as the main window's timer would, every 100 ms, until `done` or `seconds` pass.
 template <class Done>
 void PollDevice(TMyBass& bass, double seconds, Done done)
@@ -334,18 +281,6 @@ void PollDevice(TMyBass& bass, double seconds, Done done)
         bass.CheckDevice();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-}
-
-/// The first "N%" in pactl's volume line.
-int PercentOf(const std::string& pactlVolume)
-{
-    const auto percent = pactlVolume.find('%');
-    if (percent == std::string::npos)
-        return -1;
-    auto begin = percent;
-    while (begin > 0 && std::isdigit(static_cast<unsigned char>(pactlVolume[begin - 1])))
-        --begin;
-    return std::atoi(pactlVolume.substr(begin, percent - begin).c_str());
 }
 
 } // namespace
