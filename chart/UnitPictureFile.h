@@ -10,6 +10,6 @@
 bool IsJpegFileName(const QString& fileName);
 
 /// Writes `image` as a JPEG of quality 100 when IsJpegFileName, otherwise as BMP whatever
-/// the extension, replacing the file. Returns an empty text on success, else what went
-/// wrong (the file may then be missing or incomplete).
-QString WritePictureFile(const QImage& image, const QString& fileName);
+/// the extension, replacing the file. False after a failure, which is reported through
+/// Dialogs() with the system's reason (the file may then be missing or incomplete).
+bool WritePictureFile(const QImage& image, const QString& fileName);

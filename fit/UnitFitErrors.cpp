@@ -2,9 +2,8 @@
 #include "fit/UnitFitErrors.h"
 
 #include "common/NumberText.h"
-#include "common/UnitDialogs.h"
+#include "common/UnitTextFile.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -17,22 +16,6 @@ constexpr double Pi = 3.14159265358979323846;
 /// Largest |(alpha * covariance - I)| entry that still counts as an inverse. The
 /// elimination stops early on a singular matrix without saying so; this catches it.
 constexpr double InverseTolerance = 1e-6;
-
-bool writeReportFile(const QString& fileName, const std::string& text)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Dialogs().Error(QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
-        return false;
-    }
-    const qint64 written = file.write(text.data(), static_cast<qint64>(text.size()));
-    if (written != static_cast<qint64>(text.size()) || !file.flush()) {
-        Dialogs().Error(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-        return false;
-    }
-    file.close();
-    return true;
-}
 
 /// sqrt(g^T C g) for a gradient with at most four non-zero entries.
 struct TGradient
@@ -282,5 +265,5 @@ std::string FitReportText(const TFitErrors& errors)
 
 bool SaveFitReport(const TFitErrors& errors, const QString& fileName)
 {
-    return writeReportFile(fileName, FitReportText(errors));
+    return WriteTextFile(fileName, FitReportText(errors));
 }

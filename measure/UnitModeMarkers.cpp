@@ -1,12 +1,11 @@
 // UnitModeMarkers.cpp -- sphere eigenfrequencies as chart markers and the nearest mode of a peak.
 #include "measure/UnitModeMarkers.h"
 
-#include "audio/UnitSimulatedAudio.h"
+#include "audio/UnitSphereModes.h"
 #include "common/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 TModeMarkers ModeMarkers;
 
@@ -41,18 +40,20 @@ std::vector<TSphereMode> SphereModeList(double radiusMeters, double speedOfSound
     if (!(radiusMeters > 0) || !(speedOfSound > 0) || !(maxHz > 0) || !std::isfinite(radiusMeters) ||
         !std::isfinite(speedOfSound) || !std::isfinite(maxHz))
         return list;
-    // The root finder of the simulated resonator returns the positive zeros of j_l'
-    // ascending in frequency; the k-th of one order is n = k (n = k + 1 for l = 0, whose
-    // zero at x = 0 counts as n = 1).
-    const std::vector<TResonatorMode> modes = TSimulatedAudio::SphereModes(radiusMeters, speedOfSound, maxHz);
-    std::map<int, std::int32_t> found;
-    for (const TResonatorMode& mode : modes) {
-        TSphereMode m;
-        m.L = mode.Order;
-        m.N = ++found[mode.Order] + (mode.Order == 0 ? 1 : 0);
-        m.FrequencyHz = mode.FrequencyHz;
-        m.X = mode.FrequencyHz * 2.0 * kPi * radiusMeters / speedOfSound;
-        list.push_back(m);
+    // The zeros of j_l' of every order, tabulated where the table reaches; SphereZeros
+    // counts from the first positive zero, which is n = 1 except for l = 0, whose zero at
+    // x = 0 counts as n = 1.
+    const double maxX = maxHz * 2.0 * kPi * radiusMeters / speedOfSound;
+    for (int l = 0; l <= kSphereZerosMaxOrder; ++l) {
+        std::int32_t n = l == 0 ? 1 : 0;
+        for (const double x : SphereZeros(l, maxX)) {
+            TSphereMode m;
+            m.L = l;
+            m.N = ++n;
+            m.X = x;
+            m.FrequencyHz = speedOfSound * x / (2.0 * kPi * radiusMeters);
+            list.push_back(m);
+        }
     }
     std::stable_sort(list.begin(), list.end(), [](const TSphereMode& a, const TSphereMode& b) {
         return a.FrequencyHz < b.FrequencyHz || (a.FrequencyHz == b.FrequencyHz && a.L < b.L);

@@ -78,9 +78,7 @@ void TChartControl::SaveAsImage()
     QString fileName;
     if (!Dialogs().SaveFileName(options, fileName) || fileName.isEmpty())
         return;
-    const QString error = WritePictureFile(picture, fileName);
-    if (!error.isEmpty())
-        Dialogs().Error(error);
+    WritePictureFile(picture, fileName);
 }
 
 void TChartControl::SaveAsPdf()

@@ -317,6 +317,9 @@ void TForm4::FormKeyDown(int key)
         peak.Amplitude = 0;
         peak.Phase = 0;
         peak.Active = false;
+        // The errors were those of the fitted model with this peak in it; without it they
+        // hold for none of the remaining peaks until the next fit.
+        Errors = TFitErrors{};
         Fit.UpdatePlot();
         ShowPeakParameters();
     }

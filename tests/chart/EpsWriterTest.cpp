@@ -557,7 +557,7 @@ TEST(EpsWriter, FileErrorsAreReportedAndSilenceTheWriter)
         f.eps.EndDocument();
         EXPECT_FALSE(f.eps.Active);
         ASSERT_EQ(f.dialogs.Script.Messages.size(), 1u);
-        EXPECT_TRUE(f.dialogs.Script.Messages[0].Text.startsWith("Cannot write \"/dev/full\""))
+        EXPECT_EQ(f.dialogs.Script.Messages[0].Text, "Cannot write \"/dev/full\": No space left on device")
             << f.dialogs.Script.Messages[0].Text.toStdString();
     }
 }

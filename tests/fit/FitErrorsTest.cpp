@@ -364,4 +364,9 @@ TEST(FitErrors, SaveFitReportWritesTheTextAndReportsAFailure)
     EXPECT_FALSE(SaveFitReport(e, dir.filePath("missing/report.txt")));
     ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
     EXPECT_TRUE(dialogs.Script.Messages[0].Text.startsWith("Cannot create"));
+    if (QFile::exists("/dev/full")) {
+        EXPECT_FALSE(SaveFitReport(e, "/dev/full"));
+        ASSERT_EQ(dialogs.Script.Messages.size(), 2u);
+        EXPECT_EQ(dialogs.Script.Messages[1].Text, "Cannot write file \"/dev/full\". No space left on device.");
+    }
 }

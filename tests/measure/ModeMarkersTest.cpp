@@ -108,6 +108,25 @@ TEST(SphereModes, TheListIsCutWhereItWouldBeIncomplete)
     EXPECT_TRUE(markers.Note.isEmpty());
 }
 
+TEST(SphereModes, TheMarkersAreTheModesTheSimulatorRings)
+{
+    // Both read the same zeros; the simulator lists them as resonances, the markers name
+    // them. Past the table's x = 20 both compute them (4 cm sphere at 300 m/s: x = 20 is
+    // at 23.9 kHz).
+    for (const double maxHz : {10000.0, 30000.0}) {
+        const std::vector<TSphereMode> list = SphereModeList(0.04, 300.0, maxHz);
+        const std::vector<TResonatorMode> rung = TSimulatedAudio::SphereModes(0.04, 300.0, maxHz);
+        ASSERT_EQ(list.size(), rung.size()) << maxHz;
+        ASSERT_FALSE(list.empty());
+        std::map<int, int> seen;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].L, rung[i].Order) << i;
+            EXPECT_DOUBLE_EQ(list[i].FrequencyHz, rung[i].FrequencyHz) << i;
+            EXPECT_EQ(list[i].N, ++seen[list[i].L] + (list[i].L == 0 ? 1 : 0)) << i;
+        }
+    }
+}
+
 class SphereModesOnSimulator : public MeasureFixture
 {
 };

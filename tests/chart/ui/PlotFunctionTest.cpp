@@ -442,6 +442,15 @@ TEST(PlotFunction, PictureFiles)
     ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Script.Messages[0].Kind, QString("error"));
     EXPECT_TRUE(dialogs.Script.Messages[0].Text.contains("missing/folder/chart.jpg"));
+
+    // A full disk part-way is reported with the system's reason.
+    if (QFile::exists("/dev/full")) {
+        dialogs.Script.Messages.clear();
+        dialogs.Script.FileNames = {"/dev/full"};
+        c.SaveAsImage();
+        ASSERT_EQ(dialogs.Script.Messages.size(), 1u);
+        EXPECT_EQ(dialogs.Script.Messages[0].Text, "Cannot write file \"/dev/full\". No space left on device.");
+    }
 }
 
 TEST(PlotFunction, PrintIntoPdf)

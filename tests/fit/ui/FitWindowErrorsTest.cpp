@@ -91,6 +91,27 @@ TEST_F(FitWindowErrors, ShownAfterAFitAndGoneWhenThePeakIsMovedByHand)
     EXPECT_EQ(form->LabelPhaseError->text(), "");
 }
 
+TEST_F(FitWindowErrors, DeleteClearsTheErrorsOfEveryPeak)
+{
+    form->Button1Click();
+    ASSERT_TRUE(form->Errors.Valid) << form->Errors.Problem.toStdString();
+    form->SetRadioGroup1ItemIndex(1);
+    ASSERT_FALSE(form->LabelFrequencyError->text().isEmpty());
+    form->FormKeyDown(Qt::Key_Delete);
+    for (QLabel* label : {form->LabelFrequencyError, form->LabelAmplitudeError, form->LabelWidthError,
+                          form->LabelPhaseError, form->LabelQValue})
+        EXPECT_EQ(label->text(), "") << label->objectName().toStdString();
+    // The peak left was fitted together with the deleted one: its errors are gone too.
+    form->SetRadioGroup1ItemIndex(0);
+    for (QLabel* label : {form->LabelFrequencyError, form->LabelAmplitudeError, form->LabelWidthError,
+                          form->LabelPhaseError})
+        EXPECT_EQ(label->text(), "") << label->objectName().toStdString();
+    EXPECT_FALSE(form->LabelQValue->text().contains(QString::fromUtf8("\u00B1")));
+    // A new fit shows them again.
+    form->Button1Click();
+    EXPECT_FALSE(form->LabelFrequencyError->text().isEmpty());
+}
+
 TEST_F(FitWindowErrors, NamesTheNearestModeOfTheActivePeak)
 {
     EXPECT_EQ(form->LabelMode->text(), "") << "nothing wired";
