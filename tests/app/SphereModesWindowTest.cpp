@@ -44,9 +44,9 @@ protected:
     QAction* menuEntry(const QString& menu, const QString& text) const
     {
         for (QAction* m : form->menuBar()->actions())
-            if (m->text() == menu)
+            if (QString(m->text()).remove(QLatin1Char('&')) == menu)
                 for (QAction* a : m->menu()->actions())
-                    if (a->text() == text)
+                    if (QString(a->text()).remove(QLatin1Char('&')) == text)
                         return a;
         return nullptr;
     }

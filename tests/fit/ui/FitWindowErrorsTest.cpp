@@ -133,13 +133,13 @@ TEST_F(FitWindowErrors, SaveFitReportWritesTheReportOfThePresentPeaks)
     QAction* previous = nullptr;
     const QList<QAction*> fileEntries = form->menuBar()->actions().first()->menu()->actions();
     for (int i = 0; i < fileEntries.size(); ++i)
-        if (fileEntries[i]->text() == QString::fromUtf8("Save Fit Report\u2026")) {
+        if (QString(fileEntries[i]->text()).remove('&') == QString::fromUtf8("Save Fit Report\u2026")) {
             entry = fileEntries[i];
             previous = i > 0 ? fileEntries[i - 1] : nullptr;
         }
     ASSERT_NE(entry, nullptr);
     ASSERT_NE(previous, nullptr);
-    EXPECT_EQ(previous->text(), "Save Fit Parameter");
+    EXPECT_EQ(QString(previous->text()).remove('&'), "Save Fit Parameter");
 
     form->Button1Click();
     QTemporaryDir dir;

@@ -90,7 +90,7 @@ TEST_F(Form4Fixture, EveryMenuAndEntryHasItsOwnMnemonic)
     }
     // The visible texts are the entries' own.
     EXPECT_EQ(menus.join('\n').toStdString(),
-              "File: Save Fit Function, Save Fit Parameter, Save as Image, Save as Eps, Printer Setup, Print, Close\n"
+              "File: Save Fit Function, Save Fit Parameter, Save Fit Report\u2026, Save as Image, Save as Eps, Printer Setup, Print, Close\n"
               "Style: Change Font, Change Color Data, Change Color Fit, Change Color Active Peak, "
               "Change Line-Style Data, Change Line-Style Fit, Change Line-Style Active Peak\n"
               "Help: Manual and Help");
