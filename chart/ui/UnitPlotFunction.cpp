@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -315,35 +316,40 @@ bool TPlotFunction::TAxisTextPlan::operator==(const TAxisTextPlan& o) const
            TickLines == o.TickLines;
 }
 
-bool TPlotFunction::TextsStayInMargins(const QFontMetrics& metrics, const TAxisTextPlan& plan) const
+bool TPlotFunction::TextBoxesInMargins(const QFontMetrics& metrics, const TAxisTextPlan& plan, std::vector<QRect>& boxes) const
 {
     // The box each text may touch: the background the painter fills and the glyphs' ink,
     // a pixel more all round for rounding and smoothing.
+    boxes.clear();
     const QRect plotArea(LeftMargin, TopMargin, plan.Size.width() - LeftMargin - RightMargin,
                          plan.Size.height() - TopMargin - BottomMargin);
+    const QRect bitmap(QPoint(0, 0), plan.Size);
     const int cellHeight = metrics.ascent() + metrics.descent();
     for (const TPlacedText& text : plan.Texts) {
         const QRect cell(text.X, text.Y, metrics.horizontalAdvance(text.Text) + 1, cellHeight + 1);
         const QRect ink = metrics.boundingRect(text.Text).translated(text.X, text.Y + metrics.ascent()).adjusted(-1, -1, 1, 1);
-        if (cell.intersects(plotArea) || ink.intersects(plotArea))
-            return false;
+        boxes.push_back((cell | ink) & bitmap);
     }
-    const QRect turned(plan.Half, plan.YCaptionBase - plan.YCaptionWidth + 1, plan.TextHeight, plan.YCaptionWidth);
-    return !turned.intersects(plotArea);
+    boxes.push_back(QRect(plan.Half, plan.YCaptionBase - plan.YCaptionWidth + 1, plan.TextHeight, plan.YCaptionWidth) & bitmap);
+    for (const QRect& box : boxes)
+        if (box.intersects(plotArea))
+            return false;
+    return true;
 }
 
 void TPlotFunction::DrawAxisTexts(QPainter& painter, TAxisTextPlan&& plan)
 {
     // Shaping and drawing the labels costs more than the rest of a drawing of a sweep
-    // but they rarely change. Everything drawn after the margins were whitened, inside
-    // the margins, depends only on the plan: when the texts keep to the margins, their
-    // final pixels there are kept and copied back while the plan stays the same. The tick
-    // marks reach into the plot area and are drawn each time.
+    // but they rarely change. When every text keeps to the margins, which are white
+    // whatever the data, the pixels of its box depend only on the plan (frame and tick
+    // marks included, which are drawn before the boxes are copied back): they are kept
+    // and copied back while the plan stays the same. Frame and tick marks reach into the
+    // plot area and are drawn each time.
     if (TextPixelsValid && plan == TextPlan) {
         for (const auto& line : plan.TickLines)
             painter.drawLine(line.first, line.second);
         painter.end();
-        CopyMargins(TextPixels, Bitmap);
+        CopyBoxes(TextPixels, Bitmap);
         return;
     }
     // Texts in black on opaque white, each followed by its tick mark.
@@ -355,36 +361,27 @@ void TPlotFunction::DrawAxisTexts(QPainter& painter, TAxisTextPlan&& plan)
             painter.drawLine(plan.TickLines[i].first, plan.TickLines[i].second);
     }
     const QFontMetrics metrics = painter.fontMetrics();
-    const bool keep = TextsStayInMargins(metrics, plan);
+    const bool keep = TextBoxesInMargins(metrics, plan, TextBoxes);
     painter.end();
     DrawTurnedCaption(plan.YCaption, plan.YCaptionWidth, plan.TextHeight, plan.Half, plan.YCaptionBase);
     TextPixelsValid = keep;
     if (keep) {
         if (TextPixels.size() != Bitmap.size() || TextPixels.format() != Bitmap.format())
             TextPixels = QImage(Bitmap.size(), Bitmap.format());
-        CopyMargins(Bitmap, TextPixels);
+        CopyBoxes(Bitmap, TextPixels);
         TextPlan = std::move(plan);
     }
 }
 
-void TPlotFunction::CopyMargins(const QImage& from, QImage& to) const
+void TPlotFunction::CopyBoxes(const QImage& from, QImage& to) const
 {
-    const int w = from.width();
-    const int h = from.height();
-    const auto line = [](const QImage& image, int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); };
-    const int top = std::clamp(TopMargin, 0, h);
-    const int bottomStart = std::clamp(h - BottomMargin, top, h);
-    const int left = std::clamp(LeftMargin, 0, w);
-    const int rightStart = std::clamp(w - RightMargin, left, w);
-    for (int y = 0; y < h; ++y) {
-        QRgb* target = reinterpret_cast<QRgb*>(to.scanLine(y));
-        const QRgb* source = line(from, y);
-        if (y < top || y >= bottomStart) {
-            std::copy(source, source + w, target);
-        } else {
-            std::copy(source, source + left, target);
-            std::copy(source + rightStart, source + w, target + rightStart);
-        }
+    for (const QRect& box : TextBoxes) {
+        if (box.isEmpty())
+            continue;
+        const auto bytes = static_cast<std::size_t>(box.width()) * sizeof(QRgb);
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            std::memcpy(reinterpret_cast<QRgb*>(to.scanLine(y)) + box.left(),
+                        reinterpret_cast<const QRgb*>(from.constScanLine(y)) + box.left(), bytes);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QSize>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -123,8 +124,9 @@ private:
                                 const TTickSequence& yTicks, int w, int h, int pw, int ph);
     /// Draws the labels, tick marks and captions and ends the painter.
     void DrawAxisTexts(QPainter& painter, TAxisTextPlan&& plan);
-    bool TextsStayInMargins(const QFontMetrics& metrics, const TAxisTextPlan& plan) const;
-    void CopyMargins(const QImage& from, QImage& to) const;
+    /// The boxes the texts of `plan` may touch; false when one reaches into the plot area.
+    bool TextBoxesInMargins(const QFontMetrics& metrics, const TAxisTextPlan& plan, std::vector<QRect>& boxes) const;
+    void CopyBoxes(const QImage& from, QImage& to) const;
     int TextAdvance(const QFontMetrics& metrics, const QString& text);
     void DrawSet(QPainter& painter, const TData& set, int pw, int ph, int h);
     void DrawTurnedCaption(const QString& text, int textWidth, int textHeight, int x0, int y0);
@@ -140,6 +142,7 @@ private:
     QHash<QString, int> Advances; ///< text widths in AdvanceFont
     QFont AdvanceFont;
     TAxisTextPlan TextPlan;       ///< of the drawing whose margins TextPixels holds
-    QImage TextPixels;            ///< the margins as that drawing left them
+    std::vector<QRect> TextBoxes; ///< where that drawing's texts lie
+    QImage TextPixels;            ///< the boxes as that drawing left them
     bool TextPixelsValid = false;
 };
