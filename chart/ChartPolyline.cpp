@@ -627,10 +627,22 @@ private:
         }
         LastDirection = direction;
         LastAxisAligned = axisAligned;
-        do {
-            put(a, b >> 16);
-            b += inc;
-        } while (++a < as);
+        if (inc == 0 && axisMask == vertical) {
+            // A vertical step within one pixel column, the most common by far: one store a row.
+            const int x = b >> 16;
+            const int from = std::max(a, 0);
+            const int to = std::min(std::max(as, a + 1), Height);
+            if (static_cast<unsigned>(x) < static_cast<unsigned>(Width)) {
+                QRgb* at = Bits + static_cast<qsizetype>(from) * Stride + x;
+                for (int y = from; y < to; ++y, at += Stride)
+                    *at = Pixel;
+            }
+        } else {
+            do {
+                put(a, b >> 16);
+                b += inc;
+            } while (++a < as);
+        }
         if (axisMask == vertical) {
             LastX = lastB;
             LastY = lastA;
