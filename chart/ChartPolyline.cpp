@@ -7,6 +7,9 @@
 #include <QRegion>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -350,6 +353,24 @@ void reduceRuns(const Points& points, std::size_t n, std::vector<QPoint>& out, s
             s = e;
             continue;
         }
+        if (s == 0 && points.At(0) == points.At(1)) {
+            // The start cap belongs to the line's first segment; one of no length paints
+            // nothing and takes the cap with it, so the run's extreme rows may be painted
+            // only where the line comes back to them. Such a first run is kept whole
+            // (repeated points apart), its first segment of no length included.
+            out.push_back(points.At(0));
+            out.push_back(points.At(0));
+            for (std::size_t i = 2; i < last; ++i)
+                appendDistinct(out, points.At(i));
+            if (last >= 2) {
+                if (e == n)
+                    out.push_back(points.At(last));
+                else
+                    appendDistinct(out, points.At(last));
+            }
+            s = e;
+            continue;
+        }
         const int firstY = points.Y(s);
         const int lastY = points.Y(last);
         int lowY = firstY;
@@ -469,6 +490,188 @@ private:
     bool Set = false;
 };
 
+/// Strokes a polyline of whole-pixel points with a thin solid opaque pen into a 32-bit
+/// image the way the raster engine's aliased cosmetic stroker does, for the painter
+/// state spanTarget accepts. The stroker walks every segment in 26.6 fixed point along
+/// its major axis and carries three things from one segment to the next: the last pixel
+/// it painted, the direction it went and whether that segment was nearly axis-aligned.
+/// From them it drops a pixel the previous segment already painted, adds one where a turn
+/// would leave a diagonal gap, and extends a segment by half a pixel where the line
+/// reverses along the same axis. Square caps (the cosmetic pen's default) extend the
+/// first and the last segment by half a pixel. Doing the same here skips the painter's
+/// per-segment set-up (path conversion, clipping in floating point, span buffering),
+/// which for the four points kept per column costs more than the pixels themselves.
+class TThinStroke
+{
+public:
+    TThinStroke(QImage& image, QRgb pixel)
+        : Bits(reinterpret_cast<QRgb*>(image.bits())),
+          Stride(image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb))), Width(image.width()),
+          Height(image.height()), Pixel(pixel)
+    {
+    }
+
+    /// True when Draw paints the polyline exactly: every point inside the image (so the
+    /// stroker clips nothing) and the line not closed (a closed line is joined where it
+    /// starts and gets no caps).
+    bool Handles(const QPoint* points, std::size_t n) const
+    {
+        if (n < 2 || points[0] == points[n - 1])
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (static_cast<unsigned>(points[i].x()) >= static_cast<unsigned>(Width) ||
+                static_cast<unsigned>(points[i].y()) >= static_cast<unsigned>(Height))
+                return false;
+        return true;
+    }
+
+    void Draw(const QPoint* points, std::size_t n)
+    {
+        LastX = LastY = std::numeric_limits<int>::min();
+        LastDirection = 0;
+        LastAxisAligned = false;
+        for (std::size_t i = 1; i < n; ++i) {
+            int caps = i == 1 ? capBegin : 0;
+            if (i == n - 1)
+                caps |= capEnd;
+            Segment(points[i - 1], points[i], caps);
+        }
+    }
+
+private:
+    enum : int { capBegin = 1, capEnd = 2 };
+    enum : int { topToBottom = 1, bottomToTop = 2, leftToRight = 4, rightToLeft = 8, vertical = 3, horizontal = 12 };
+
+    static int fixedRatio(int num, int den)
+    {
+        return static_cast<int>((static_cast<std::int64_t>(num) * 65536) / den);
+    }
+    static int swappedCaps(int caps) { return ((caps & capBegin) << 1) | ((caps & capEnd) >> 1); }
+
+    void Plot(int x, int y)
+    {
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(Width) && static_cast<unsigned>(y) < static_cast<unsigned>(Height))
+            Bits[static_cast<qsizetype>(y) * Stride + x] = Pixel;
+    }
+
+    /// One segment along its major axis: `a` is the major, `b` the minor coordinate; `Put`
+    /// paints (major, minor). The two axes differ only in which coordinate is which.
+    template <class Put>
+    void Walk(int a1, int b1, int a2, int b2, int caps, int forward, int backward, int axisMask, Put put)
+    {
+        int direction = forward;
+        const bool swapped = a1 > a2;
+        if (swapped) {
+            std::swap(a1, a2);
+            std::swap(b1, b2);
+            caps = swappedCaps(caps);
+            direction = backward;
+        }
+        const int inc = fixedRatio(b2 - b1, a2 - a1);
+        int b = b1 * 1024;
+        if ((LastDirection ^ axisMask) == direction)
+            caps |= swapped ? capEnd : capBegin;
+        if ((caps & capBegin) != 0) {
+            a1 -= 32;
+            b -= inc >> 1;
+        }
+        if ((caps & capEnd) != 0)
+            a2 += 32;
+        int a = (a1 + 32) >> 6;
+        int as = (a2 + 32) >> 6;
+        const int lastMajor = axisMask == vertical ? LastY : LastX;
+        const int lastMinor = axisMask == vertical ? LastX : LastY;
+        // A begin cap must not move the start off the pixel the previous segment ended next to.
+        if ((caps & capBegin) != 0 && lastMajor == a + 1)
+            ++a;
+        if (a == as)
+            return;
+        const int round = inc > 0 ? 32 : 0;
+        b += ((a * 64 + round - a1) * inc) >> 6;
+        int firstA = a;
+        int firstB = b >> 16;
+        int lastA = as - 1;
+        int lastB = (b + (as - a - 1) * inc) >> 16;
+        if (swapped) {
+            std::swap(firstA, lastA);
+            std::swap(firstB, lastB);
+        }
+        const bool axisAligned = std::abs(inc) < (1 << 14);
+        if (LastX != std::numeric_limits<int>::min()) {
+            if (firstA == lastMajor && firstB == lastMinor) {
+                // The previous segment painted this pixel.
+                if (swapped) {
+                    --as;
+                } else {
+                    ++a;
+                    b += inc;
+                }
+            } else if (LastDirection != direction &&
+                       ((axisAligned && LastAxisAligned && lastMinor != firstB && lastMajor != firstA) ||
+                        std::abs(lastMinor - firstB) > 1 || std::abs(lastMajor - firstA) > 1)) {
+                // A turn that would leave the two segments touching only at a corner.
+                if (swapped) {
+                    ++as;
+                } else {
+                    --a;
+                    b -= inc;
+                }
+            } else if (LastDirection == direction && std::abs(lastMinor - firstB) <= 1 && std::abs(lastMajor - firstA) > 1) {
+                // The same direction after a jump along the major axis: start half a step on.
+                b += inc >> 1;
+                if (swapped)
+                    lastB = b >> 16;
+                else
+                    lastB = (b + (as - a - 1) * inc) >> 16;
+            }
+        }
+        LastDirection = direction;
+        LastAxisAligned = axisAligned;
+        if (inc == 0 && axisMask == vertical) {
+            // A vertical step within one pixel column, the most common by far: one store a row.
+            const int x = b >> 16;
+            const int from = std::max(a, 0);
+            const int to = std::min(std::max(as, a + 1), Height);
+            if (static_cast<unsigned>(x) < static_cast<unsigned>(Width)) {
+                QRgb* at = Bits + static_cast<qsizetype>(from) * Stride + x;
+                for (int y = from; y < to; ++y, at += Stride)
+                    *at = Pixel;
+            }
+        } else {
+            do {
+                put(a, b >> 16);
+                b += inc;
+            } while (++a < as);
+        }
+        if (axisMask == vertical) {
+            LastX = lastB;
+            LastY = lastA;
+        } else {
+            LastX = lastA;
+            LastY = lastB;
+        }
+    }
+
+    void Segment(const QPoint& p1, const QPoint& p2, int caps)
+    {
+        const int x1 = p1.x() * 64, y1 = p1.y() * 64, x2 = p2.x() * 64, y2 = p2.y() * 64;
+        const int dx = std::abs(x2 - x1);
+        const int dy = std::abs(y2 - y1);
+        if (dx < dy)
+            Walk(y1, x1, y2, x2, caps, topToBottom, bottomToTop, vertical, [this](int y, int x) { Plot(x, y); });
+        else if (dx != 0)
+            Walk(x1, y1, x2, y2, caps, leftToRight, rightToLeft, horizontal, [this](int x, int y) { Plot(x, y); });
+    }
+
+    QRgb* Bits;
+    qsizetype Stride;
+    int Width, Height;
+    QRgb Pixel;
+    int LastX = 0, LastY = 0;
+    int LastDirection = 0;
+    bool LastAxisAligned = false;
+};
+
 template <class Points>
 void drawPiece(QPainter& painter, const Points& points, std::size_t n, TLineBuffers& buffers)
 {
@@ -480,7 +683,10 @@ void drawPiece(QPainter& painter, const Points& points, std::size_t n, TLineBuff
     buffers.Spans.clear();
     reduceRuns(points, n, buffers.Reduced, image != nullptr ? &buffers.Spans : nullptr,
                image != nullptr ? image->size() : QSize());
-    painter.drawPolyline(buffers.Reduced.data(), static_cast<int>(buffers.Reduced.size()));
+    if (image != nullptr && TThinStroke(*image, pixel).Handles(buffers.Reduced.data(), buffers.Reduced.size()))
+        TThinStroke(*image, pixel).Draw(buffers.Reduced.data(), buffers.Reduced.size());
+    else
+        painter.drawPolyline(buffers.Reduced.data(), static_cast<int>(buffers.Reduced.size()));
     if (buffers.Spans.empty())
         return;
     const qsizetype stride = image->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));

@@ -113,7 +113,9 @@ struct TLineBuffers
 /// far fewer points (ReducePolyline). With a thin solid opaque pen (width 0 or 1) on an
 /// untransformed painter without antialiasing, clip or composition mode of its own,
 /// drawing into a 32-bit QImage, the columns in the middle of the line are cut to four
-/// points each and their spans are written into the image directly.
+/// points each and their spans are written into the image directly, and so is the
+/// stroke of the remaining polyline, pixel for pixel as the painter's cosmetic stroker
+/// would paint it, when it lies wholly inside the image.
 void DrawReducedPolyline(QPainter& painter, const QPoint* points, std::size_t n, TLineBuffers& buffers);
 
 /// Draws the line through points 1..count of xs/ys (pixel x = left + xMap, pixel y =

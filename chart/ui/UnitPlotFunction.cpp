@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -51,7 +52,7 @@ TPlotFunction::~TPlotFunction()
 
 void TPlotFunction::Initialize(QWidget* host)
 {
-    // 1. Visible, filling the host, white, painting every pixel itself.
+    // Visible, filling the host, white, painting every pixel itself.
     if (host != nullptr && parentWidget() != host)
         setParent(host);
     Host = host;
@@ -69,11 +70,11 @@ void TPlotFunction::Initialize(QWidget* host)
     }
     show();
 
-    // 4. The EPS writer; its save dialog belongs to the host.
+    // The EPS writer; its save dialog belongs to the host.
     Eps = std::make_unique<TEps>();
     Eps->Initialize(host);
 
-    // 5. Read-out panel, hidden until the mouse enters.
+    // The read-out panel stays hidden until the mouse moves over the chart.
     ReadoutPanel = new QFrame(this);
     ReadoutPanel->setFrameShape(QFrame::Panel);
     ReadoutPanel->setFrameShadow(QFrame::Raised);
@@ -177,18 +178,9 @@ TPlotFunction::TLimits TPlotFunction::DrawPicture(QPainter* target)
 
     const int w = std::max(width(), 0);
     const int h = std::max(height(), 0);
-
-    // 1. A fresh white bitmap. The pixel buffer is reused when nobody else holds it:
-    // every pixel is repainted below, so this is the same picture without a new
-    // allocation per point of a sweep.
-    if (target == nullptr &&
-        (Bitmap.width() != w || Bitmap.height() != h || Bitmap.format() != QImage::Format_RGB32 || !Bitmap.isDetached()))
-        Bitmap = QImage(w, h, QImage::Format_RGB32);
-
-    // 2-3. Zero steps and layout.
+    if (target == nullptr)
+        PrepareBitmap(w, h);
     const TChartLayout layout = ApplyLayout();
-    const int half = layout.Half;
-    const int textHeight = layout.TextHeight;
     const int pw = w - LeftMargin - RightMargin;
     const int ph = h - BottomMargin - TopMargin;
 
@@ -208,94 +200,229 @@ TPlotFunction::TLimits TPlotFunction::DrawPicture(QPainter* target)
         }
         QPainter& painter = target != nullptr ? *target : bitmapPainter;
         painter.setFont(Axis.Font);
-
-        // 4. Data sets; later ones over earlier ones.
-        std::int32_t lastWidth = 1;
-        for (std::size_t i = 1; i <= 4; ++i) {
-            if (Data[i].Visible) {
-                DrawSet(painter, Data[i], pw, ph, h);
-                lastWidth = Data[i].LineWidth;
-            }
-        }
+        const std::int32_t lastWidth = DrawSets(painter, pw, ph, h);
         DrawChartMarkers(painter, Markers, Axis, LeftMargin, TopMargin, pw, ph);
-
-        // 5. White margins over whatever lies outside the plot area. A clip of the whole
-        // bitmap changes no pixel; it lets the painter write the thin outlines of margins
-        // and frame directly instead of one single-pixel span at a time.
-        painter.setClipRect(QRect(0, 0, w, h));
-        const QRect margins[4] = {QRect(0, 0, w, TopMargin), QRect(0, 0, LeftMargin, h),
-                                  QRect(0, h - BottomMargin, w, BottomMargin), QRect(w - RightMargin, 0, RightMargin, h)};
-        if (lastWidth <= 1) {
-            // A one-pixel outline of a w x h rectangle paints the border of (w + 1) x (h + 1)
-            // pixels, and the filling the inside: the same as filling that larger rectangle.
-            for (const QRect& margin : margins)
-                painter.fillRect(margin.adjusted(0, 0, 1, 1), Qt::white);
-        } else {
-            painter.setPen(dataPen(Qt::white, lastWidth));
-            painter.setBrush(Qt::white);
-            for (const QRect& margin : margins)
-                painter.drawRect(margin);
-        }
-
-        // 6. Frame.
-        painter.setPen(dataPen(Qt::black, Axis.AxisWidth));
-        painter.setBrush(Qt::white);
-        const QPoint frame[5] = {{LeftMargin, TopMargin}, {LeftMargin + pw, TopMargin},
-                                 {LeftMargin + pw, TopMargin + ph}, {LeftMargin, TopMargin + ph},
-                                 {LeftMargin, TopMargin}};
-        painter.drawPolyline(frame, 5);
-        painter.setClipping(false);
-
-        // Texts in black on opaque white.
-        painter.setBackgroundMode(Qt::OpaqueMode);
-        painter.setBackground(Qt::white);
-        const QFontMetrics metrics = painter.fontMetrics();
-
-        // 7. x ticks.
-        for (double t : xTicks.Ticks) {
-            const int xt = LeftMargin + AxisPixel(t, Axis.XMin, Axis.XMax, pw);
-            const QString text = AxisLabelText(t, Axis.XFactor, Axis.XDecimals);
-            drawTextAt(painter, xt - Halved(metrics.horizontalAdvance(text)), h - BottomMargin + half, text);
-            painter.drawLine(xt, h - BottomMargin, xt, h - BottomMargin - half);
-        }
-        // 8. y ticks.
-        for (double t : yTicks.Ticks) {
-            const int yt = h - BottomMargin - AxisPixel(t, Axis.YMin, Axis.YMax, ph);
-            const QString text = AxisLabelText(t, Axis.YFactor, Axis.YDecimals) + QStringLiteral("  ");
-            drawTextAt(painter, LeftMargin - metrics.horizontalAdvance(text) - Axis.AxisWidth, yt - half, text);
-            painter.drawLine(LeftMargin, yt, LeftMargin + half, yt);
-        }
-        // 9. x caption.
-        const QString xCaption = AxisCaptionText(Axis.XCaption, Axis.XUsePrefix, Axis.XPrefix, Axis.XUnit);
-        drawTextAt(painter, LeftMargin + Halved(pw) - Halved(metrics.horizontalAdvance(xCaption)),
-                   h - textHeight - half, xCaption);
+        WhitenMargins(painter, w, h, lastWidth);
+        DrawFrame(painter, pw, ph);
+        TAxisTextPlan plan = PlanAxisTexts(painter.fontMetrics(), layout, xTicks, yTicks, w, h, pw, ph);
         if (target == nullptr)
-            painter.end();
-
-        // 10. y caption, turned to read upwards.
-        const QString yCaption = AxisCaptionText(Axis.YCaption, Axis.YUsePrefix, Axis.YPrefix, Axis.YUnit);
-        const int yCaptionWidth = metrics.horizontalAdvance(yCaption);
-        const int yCaptionBottom = Halved(yCaptionWidth) + h - BottomMargin - Halved(ph);
-        if (target == nullptr) {
-            DrawTurnedCaption(yCaption, yCaptionWidth, textHeight, half, yCaptionBottom);
-        } else {
-            // The bitmap copies pixel (i, j) of the caption to (half + j, bottom - i); the
-            // same turn as a transformation keeps the text a text.
-            painter.translate(half, yCaptionBottom);
-            painter.rotate(-90);
-            painter.setPen(Qt::black);
-            drawTextAt(painter, 0, 0, yCaption);
-            painter.restore();
-        }
+            DrawAxisTexts(painter, std::move(plan));
+        else
+            DrawAxisTextsOnto(painter, plan);
     }
 
-    // 11. The read-out follows a change of scale at once.
+    // The read-out follows a change of scale at once; a drawing onto another painter
+    // changes nothing on screen.
     if (target != nullptr)
         return limits;
     UpdateReadout(LastMouseX, LastMouseY);
     if (ReadoutPanel != nullptr && ReadoutPanel->isVisible())
         ReadoutPanel->repaint();
     return limits;
+}
+
+void TPlotFunction::PrepareBitmap(int w, int h)
+{
+    // The pixel buffer is reused when nobody else holds it: every pixel is repainted, so
+    // this is the same picture without a new allocation per point of a sweep.
+    if (Bitmap.width() != w || Bitmap.height() != h || Bitmap.format() != QImage::Format_RGB32 || !Bitmap.isDetached())
+        Bitmap = QImage(w, h, QImage::Format_RGB32);
+}
+
+std::int32_t TPlotFunction::DrawSets(QPainter& painter, int pw, int ph, int h)
+{
+    // Later sets over earlier ones; the last visible set's width also whitens the margins.
+    std::int32_t lastWidth = 1;
+    for (std::size_t i = 1; i <= 4; ++i) {
+        if (Data[i].Visible) {
+            DrawSet(painter, Data[i], pw, ph, h);
+            lastWidth = Data[i].LineWidth;
+        }
+    }
+    DrawChartMarkers(painter, Markers, Axis, LeftMargin, TopMargin, pw, ph);
+    return lastWidth;
+}
+
+void TPlotFunction::WhitenMargins(QPainter& painter, int w, int h, std::int32_t lastWidth)
+{
+    // Whatever was drawn outside the plot area is covered. A clip of the whole bitmap
+    // changes no pixel; it lets the painter write the thin outlines of margins and frame
+    // directly instead of one single-pixel span at a time.
+    painter.setClipRect(QRect(0, 0, w, h));
+    const QRect margins[4] = {QRect(0, 0, w, TopMargin), QRect(0, 0, LeftMargin, h),
+                              QRect(0, h - BottomMargin, w, BottomMargin), QRect(w - RightMargin, 0, RightMargin, h)};
+    if (lastWidth <= 1) {
+        // A one-pixel outline of a w x h rectangle paints the border of (w + 1) x (h + 1)
+        // pixels, and the filling the inside: the same as filling that larger rectangle.
+        for (const QRect& margin : margins)
+            painter.fillRect(margin.adjusted(0, 0, 1, 1), Qt::white);
+    } else {
+        painter.setPen(dataPen(Qt::white, lastWidth));
+        painter.setBrush(Qt::white);
+        for (const QRect& margin : margins)
+            painter.drawRect(margin);
+    }
+}
+
+void TPlotFunction::DrawFrame(QPainter& painter, int pw, int ph)
+{
+    painter.setPen(dataPen(Qt::black, Axis.AxisWidth));
+    painter.setBrush(Qt::white);
+    const QPoint frame[5] = {{LeftMargin, TopMargin}, {LeftMargin + pw, TopMargin},
+                             {LeftMargin + pw, TopMargin + ph}, {LeftMargin, TopMargin + ph},
+                             {LeftMargin, TopMargin}};
+    painter.drawPolyline(frame, 5);
+    painter.setClipping(false);
+}
+
+int TPlotFunction::TextAdvance(const QFontMetrics& metrics, const QString& text)
+{
+    // Measuring shapes the text; the labels of an axis repeat from one drawing to the next.
+    if (!(AdvanceFont == Axis.Font)) {
+        Advances.clear();
+        AdvanceFont = Axis.Font;
+    }
+    const auto found = Advances.constFind(text);
+    if (found != Advances.constEnd())
+        return found.value();
+    const int advance = metrics.horizontalAdvance(text);
+    if (Advances.size() > 4096) // labels of many different scales: start over
+        Advances.clear();
+    Advances.insert(text, advance);
+    return advance;
+}
+
+TPlotFunction::TAxisTextPlan TPlotFunction::PlanAxisTexts(const QFontMetrics& metrics, const TChartLayout& layout,
+                                                          const TTickSequence& xTicks, const TTickSequence& yTicks,
+                                                          int w, int h, int pw, int ph)
+{
+    TAxisTextPlan plan;
+    plan.Size = QSize(w, h);
+    plan.Margins = QMargins(LeftMargin, TopMargin, RightMargin, BottomMargin);
+    plan.Half = layout.Half;
+    plan.TextHeight = layout.TextHeight;
+    plan.AxisWidth = Axis.AxisWidth;
+    plan.Font = Axis.Font;
+    const int half = layout.Half;
+    // x labels centred under their tick marks, which point up into the plot area.
+    for (double t : xTicks.Ticks) {
+        const int xt = LeftMargin + AxisPixel(t, Axis.XMin, Axis.XMax, pw);
+        QString text = AxisLabelText(t, Axis.XFactor, Axis.XDecimals);
+        const int x = xt - Halved(TextAdvance(metrics, text));
+        plan.Texts.push_back({x, h - BottomMargin + half, std::move(text)});
+        plan.TickLines.push_back({QPoint(xt, h - BottomMargin), QPoint(xt, h - BottomMargin - half)});
+    }
+    // y labels ending short of the frame, marks pointing right into the plot area.
+    for (double t : yTicks.Ticks) {
+        const int yt = h - BottomMargin - AxisPixel(t, Axis.YMin, Axis.YMax, ph);
+        QString text = AxisLabelText(t, Axis.YFactor, Axis.YDecimals) + QStringLiteral("  ");
+        const int x = LeftMargin - TextAdvance(metrics, text) - Axis.AxisWidth;
+        plan.Texts.push_back({x, yt - half, std::move(text)});
+        plan.TickLines.push_back({QPoint(LeftMargin, yt), QPoint(LeftMargin + half, yt)});
+    }
+    plan.XTicks = static_cast<int>(xTicks.Ticks.size());
+    QString xCaption = AxisCaptionText(Axis.XCaption, Axis.XUsePrefix, Axis.XPrefix, Axis.XUnit);
+    const int xCaptionX = LeftMargin + Halved(pw) - Halved(TextAdvance(metrics, xCaption));
+    plan.Texts.push_back({xCaptionX, h - layout.TextHeight - half, std::move(xCaption)});
+    // The y caption reads upwards, centred on the plot area's height.
+    plan.YCaption = AxisCaptionText(Axis.YCaption, Axis.YUsePrefix, Axis.YPrefix, Axis.YUnit);
+    plan.YCaptionWidth = TextAdvance(metrics, plan.YCaption);
+    plan.YCaptionBase = Halved(plan.YCaptionWidth) + h - BottomMargin - Halved(ph);
+    return plan;
+}
+
+bool TPlotFunction::TAxisTextPlan::operator==(const TAxisTextPlan& o) const
+{
+    return Size == o.Size && Margins == o.Margins && Half == o.Half && TextHeight == o.TextHeight &&
+           AxisWidth == o.AxisWidth && XTicks == o.XTicks && YCaptionWidth == o.YCaptionWidth &&
+           YCaptionBase == o.YCaptionBase && Font == o.Font && YCaption == o.YCaption && Texts == o.Texts &&
+           TickLines == o.TickLines;
+}
+
+bool TPlotFunction::TextBoxesInMargins(const QFontMetrics& metrics, const TAxisTextPlan& plan, std::vector<QRect>& boxes) const
+{
+    // The box each text may touch: the background the painter fills and the glyphs' ink,
+    // a pixel more all round for rounding and smoothing.
+    boxes.clear();
+    const QRect plotArea(LeftMargin, TopMargin, plan.Size.width() - LeftMargin - RightMargin,
+                         plan.Size.height() - TopMargin - BottomMargin);
+    const QRect bitmap(QPoint(0, 0), plan.Size);
+    const int cellHeight = metrics.ascent() + metrics.descent();
+    for (const TPlacedText& text : plan.Texts) {
+        const QRect cell(text.X, text.Y, metrics.horizontalAdvance(text.Text) + 1, cellHeight + 1);
+        const QRect ink = metrics.boundingRect(text.Text).translated(text.X, text.Y + metrics.ascent()).adjusted(-1, -1, 1, 1);
+        boxes.push_back((cell | ink) & bitmap);
+    }
+    boxes.push_back(QRect(plan.Half, plan.YCaptionBase - plan.YCaptionWidth + 1, plan.TextHeight, plan.YCaptionWidth) & bitmap);
+    for (const QRect& box : boxes)
+        if (box.intersects(plotArea))
+            return false;
+    return true;
+}
+
+void TPlotFunction::DrawAxisTexts(QPainter& painter, TAxisTextPlan&& plan)
+{
+    // Shaping and drawing the labels costs more than the rest of a drawing of a sweep
+    // but they rarely change. When every text keeps to the margins, which are white
+    // whatever the data, the pixels of its box depend only on the plan (frame and tick
+    // marks included, which are drawn before the boxes are copied back): they are kept
+    // and copied back while the plan stays the same. Frame and tick marks reach into the
+    // plot area and are drawn each time.
+    if (TextPixelsValid && plan == TextPlan) {
+        for (const auto& line : plan.TickLines)
+            painter.drawLine(line.first, line.second);
+        painter.end();
+        CopyBoxes(TextPixels, Bitmap);
+        return;
+    }
+    DrawTextsAndTicks(painter, plan);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const bool keep = TextBoxesInMargins(metrics, plan, TextBoxes);
+    painter.end();
+    DrawTurnedCaption(plan.YCaption, plan.YCaptionWidth, plan.TextHeight, plan.Half, plan.YCaptionBase);
+    TextPixelsValid = keep;
+    if (keep) {
+        if (TextPixels.size() != Bitmap.size() || TextPixels.format() != Bitmap.format())
+            TextPixels = QImage(Bitmap.size(), Bitmap.format());
+        CopyBoxes(Bitmap, TextPixels);
+        TextPlan = std::move(plan);
+    }
+}
+
+void TPlotFunction::DrawTextsAndTicks(QPainter& painter, const TAxisTextPlan& plan)
+{
+    // Texts in black on opaque white, each followed by its tick mark.
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(Qt::white);
+    for (std::size_t i = 0; i < plan.Texts.size(); ++i) {
+        drawTextAt(painter, plan.Texts[i].X, plan.Texts[i].Y, plan.Texts[i].Text);
+        if (i < plan.TickLines.size())
+            painter.drawLine(plan.TickLines[i].first, plan.TickLines[i].second);
+    }
+}
+
+void TPlotFunction::DrawAxisTextsOnto(QPainter& painter, const TAxisTextPlan& plan)
+{
+    DrawTextsAndTicks(painter, plan);
+    // The bitmap copies pixel (i, j) of the caption to (half + j, base - i); the same turn
+    // as a transformation keeps the text a text.
+    painter.translate(plan.Half, plan.YCaptionBase);
+    painter.rotate(-90);
+    painter.setPen(Qt::black);
+    drawTextAt(painter, 0, 0, plan.YCaption);
+    painter.restore();
+}
+
+void TPlotFunction::CopyBoxes(const QImage& from, QImage& to) const
+{
+    for (const QRect& box : TextBoxes) {
+        if (box.isEmpty())
+            continue;
+        const auto bytes = static_cast<std::size_t>(box.width()) * sizeof(QRgb);
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            std::memcpy(reinterpret_cast<QRgb*>(to.scanLine(y)) + box.left(),
+                        reinterpret_cast<const QRgb*>(from.constScanLine(y)) + box.left(), bytes);
+    }
 }
 
 void TPlotFunction::DrawTurnedCaption(const QString& text, int textWidth, int textHeight, int x0, int y0)

@@ -8,17 +8,24 @@
 #include "chart/ui/UnitChartControl.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QMargins>
+#include <QSize>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct TChartLayout;
+struct TTickSequence;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -84,12 +91,50 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override; // keeps the chart filling its host
     void UpdateReadout(int mx, int my);
-    /// Steps 2-3 shared by the screen and the EPS drawing: a zero step becomes the range,
-    /// then the margins are measured on the screen bitmap and stored.
+    /// A text placed with its top-left corner at (X, Y).
+    struct TPlacedText
+    {
+        int X = 0, Y = 0;
+        QString Text;
+        bool operator==(const TPlacedText& o) const { return X == o.X && Y == o.Y && Text == o.Text; }
+    };
+    /// Everything the axis texts and tick marks of one drawing depend on.
+    struct TAxisTextPlan
+    {
+        QSize Size;
+        QMargins Margins;
+        int Half = 0, TextHeight = 0, AxisWidth = 0;
+        QFont Font;
+        std::vector<TPlacedText> Texts;               ///< x labels, y labels, x caption
+        std::vector<std::pair<QPoint, QPoint>> TickLines; ///< x marks, then y marks
+        int XTicks = 0;
+        QString YCaption;
+        int YCaptionWidth = 0, YCaptionBase = 0;
+        bool operator==(const TAxisTextPlan& o) const;
+    };
+
+    /// Shared by the screen and the EPS drawing: a zero step becomes the range, then the
+    /// margins are measured on the screen bitmap and stored.
     TChartLayout ApplyLayout();
-    /// Steps 1-11 of a drawing, no message boxes; tells which tick limits were reached.
-    /// Into Bitmap, or with `target` onto that painter instead (Bitmap then only measures).
+    /// One complete drawing, no message boxes; tells which tick limits were reached. Into
+    /// Bitmap, or with `target` onto that painter instead (Bitmap then only measures).
     TLimits DrawPicture(QPainter* target = nullptr);
+    void PrepareBitmap(int w, int h);
+    /// Returns the line width of the last visible set.
+    std::int32_t DrawSets(QPainter& painter, int pw, int ph, int h);
+    void WhitenMargins(QPainter& painter, int w, int h, std::int32_t lastWidth);
+    void DrawFrame(QPainter& painter, int pw, int ph);
+    TAxisTextPlan PlanAxisTexts(const QFontMetrics& metrics, const TChartLayout& layout, const TTickSequence& xTicks,
+                                const TTickSequence& yTicks, int w, int h, int pw, int ph);
+    /// Draws the labels, tick marks and captions into Bitmap and ends the painter.
+    void DrawAxisTexts(QPainter& painter, TAxisTextPlan&& plan);
+    /// The same on any painter (PDF, SVG): the y caption turned as text; restores the painter.
+    void DrawAxisTextsOnto(QPainter& painter, const TAxisTextPlan& plan);
+    void DrawTextsAndTicks(QPainter& painter, const TAxisTextPlan& plan);
+    /// The boxes the texts of `plan` may touch; false when one reaches into the plot area.
+    bool TextBoxesInMargins(const QFontMetrics& metrics, const TAxisTextPlan& plan, std::vector<QRect>& boxes) const;
+    void CopyBoxes(const QImage& from, QImage& to) const;
+    int TextAdvance(const QFontMetrics& metrics, const QString& text);
     void DrawSet(QPainter& painter, const TData& set, int pw, int ph, int h);
     void DrawTurnedCaption(const QString& text, int textWidth, int textHeight, int x0, int y0);
     void ShowLimitMessages(const TLimits& limits);
@@ -101,4 +146,10 @@ private:
     bool BitmapFresh = false; ///< Paint has just drawn; its own paint event only copies
     TLimits PaintLimits;      ///< limits of the last drawing made for a toolkit paint event
     std::unique_ptr<TLineBuffers> LineBuffers; ///< reused by every line drawing
+    QHash<QString, int> Advances; ///< text widths in AdvanceFont
+    QFont AdvanceFont;
+    TAxisTextPlan TextPlan;       ///< of the drawing whose margins TextPixels holds
+    std::vector<QRect> TextBoxes; ///< where that drawing's texts lie
+    QImage TextPixels;            ///< the boxes as that drawing left them
+    bool TextPixelsValid = false;
 };

@@ -115,6 +115,56 @@ double tickOffset(double t, double min, double max, double extent)
     return EpsCoordinate(AxisOffset(t, min, max, 1, extent));
 }
 
+void drawFrameEps(TEps& eps, std::int32_t axisWidth, double left, double bottom, double pw, double ph)
+{
+    eps.SetStrokeColor(clBlack);
+    eps.SetLineWidth(axisWidth);
+    eps.MoveTo(left, bottom);
+    eps.LineTo(left + pw, bottom);
+    eps.LineTo(left + pw, bottom + ph);
+    eps.LineTo(left, bottom + ph);
+    eps.LineTo(left, bottom);
+    eps.Stroke();
+}
+
+/// Label baselines 1.5 S below the axis, marks S/2 long (S the font size). Tells whether
+/// the tick limit was reached.
+bool drawXTicksEps(TEps& eps, const TAxis& axis, double left, double bottom, double pw, double s)
+{
+    const TTickSequence ticks = AxisTicks(axis.XMin, axis.XMax, axis.XStep);
+    for (double t : ticks.Ticks) {
+        const double xt = left + tickOffset(t, axis.XMin, axis.XMax, pw);
+        eps.TextCentered(AxisLabelText(t, axis.XFactor, axis.XDecimals), xt, bottom - 1.5 * s);
+        eps.MoveTo(xt, bottom);
+        eps.LineTo(xt, bottom + s / 2);
+        eps.Stroke();
+    }
+    return ticks.LimitReached;
+}
+
+/// Labels ending on the frame line, baselines 0.25 S below their ticks. Tells whether
+/// the tick limit was reached.
+bool drawYTicksEps(TEps& eps, const TAxis& axis, double left, double bottom, double ph, double s)
+{
+    const TTickSequence ticks = AxisTicks(axis.YMin, axis.YMax, axis.YStep);
+    for (double t : ticks.Ticks) {
+        const double yt = bottom + tickOffset(t, axis.YMin, axis.YMax, ph);
+        eps.TextRight(AxisLabelText(t, axis.YFactor, axis.YDecimals) + QStringLiteral("  "), left, yt - 0.25 * s);
+        eps.MoveTo(left, yt);
+        eps.LineTo(left + s / 2, yt);
+        eps.Stroke();
+    }
+    return ticks.LimitReached;
+}
+
+void drawCaptionsEps(TEps& eps, const TAxis& axis, double left, double bottom, double pw, double ph, double s)
+{
+    eps.TextCentered(AxisCaptionText(axis.XCaption, axis.XUsePrefix, axis.XPrefix, axis.XUnit), left + pw / 2,
+                     0.5 * s);
+    eps.TextVertical(AxisCaptionText(axis.YCaption, axis.YUsePrefix, axis.YPrefix, axis.YUnit), 1.5 * s,
+                     bottom + ph / 2);
+}
+
 } // namespace
 
 void TPlotFunction::SaveAsEps()
@@ -132,61 +182,26 @@ void TPlotFunction::DrawEps()
         return;
     TEps& eps = *Eps;
 
-    // 1. Helvetica in the chart font's bold/italic, 1.5 x its size.
+    // The font of the screen's labels as PostScript knows it: Helvetica in the chart
+    // font's bold and italic, 1.5 x its size.
     eps.SetFont(QStringLiteral("Helvetica"), Axis.Font.bold(), Axis.Font.italic(), EpsFontPointSize(Axis.Font) * 1.5);
     const double s = eps.FontSize;
 
-    // 2-3. Zero steps become the range; the screen layout, measured on the screen bitmap,
-    // in points.
+    // The screen layout in points, so the file looks like the chart on screen.
     ApplyLayout();
     const double left = LeftMargin;
     const double bottom = BottomMargin;
     const double pw = static_cast<double>(width()) - LeftMargin - RightMargin;
     const double ph = static_cast<double>(height()) - BottomMargin - TopMargin;
 
-    // 4. Data sets, each clipped to the plot area.
     for (std::size_t i = 1; i <= 4; ++i)
         if (Data[i].Visible)
             drawSetEps(eps, Data[i], Axis, left, bottom, pw, ph);
     DrawChartMarkersEps(eps, Markers, Axis, left, bottom, pw, ph);
-
-    // 5. Frame.
-    eps.SetStrokeColor(clBlack);
-    eps.SetLineWidth(Axis.AxisWidth);
-    eps.MoveTo(left, bottom);
-    eps.LineTo(left + pw, bottom);
-    eps.LineTo(left + pw, bottom + ph);
-    eps.LineTo(left, bottom + ph);
-    eps.LineTo(left, bottom);
-    eps.Stroke();
-
-    // 6. x ticks: label baseline 1.5 S below the axis, marks S/2 long.
-    const TTickSequence xTicks = AxisTicks(Axis.XMin, Axis.XMax, Axis.XStep);
-    for (double t : xTicks.Ticks) {
-        const double xt = left + tickOffset(t, Axis.XMin, Axis.XMax, pw);
-        eps.TextCentered(AxisLabelText(t, Axis.XFactor, Axis.XDecimals), xt, bottom - 1.5 * s);
-        eps.MoveTo(xt, bottom);
-        eps.LineTo(xt, bottom + s / 2);
-        eps.Stroke();
-    }
-    if (xTicks.LimitReached)
+    drawFrameEps(eps, Axis.AxisWidth, left, bottom, pw, ph);
+    if (drawXTicksEps(eps, Axis, left, bottom, pw, s))
         Dialogs().Message(QStringLiteral("Zu viele x-Labels"));
-
-    // 7. y ticks: label ending on the frame line, baseline 0.25 S below the tick.
-    const TTickSequence yTicks = AxisTicks(Axis.YMin, Axis.YMax, Axis.YStep);
-    for (double t : yTicks.Ticks) {
-        const double yt = bottom + tickOffset(t, Axis.YMin, Axis.YMax, ph);
-        eps.TextRight(AxisLabelText(t, Axis.YFactor, Axis.YDecimals) + QStringLiteral("  "), left, yt - 0.25 * s);
-        eps.MoveTo(left, yt);
-        eps.LineTo(left + s / 2, yt);
-        eps.Stroke();
-    }
-    if (yTicks.LimitReached)
+    if (drawYTicksEps(eps, Axis, left, bottom, ph, s))
         Dialogs().Message(QStringLiteral("Zu viele y-Labels"));
-
-    // 8., 9. Captions.
-    eps.TextCentered(AxisCaptionText(Axis.XCaption, Axis.XUsePrefix, Axis.XPrefix, Axis.XUnit), left + pw / 2,
-                     0.5 * s);
-    eps.TextVertical(AxisCaptionText(Axis.YCaption, Axis.YUsePrefix, Axis.YPrefix, Axis.YUnit), 1.5 * s,
-                     bottom + ph / 2);
+    drawCaptionsEps(eps, Axis, left, bottom, pw, ph, s);
 }

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -353,7 +354,7 @@ TEST(DenseLine, SmoothSweepsAndReversedAxisMatchThePlainPolyline)
 // Known fault of the column thinning, older than its raw-data scans: where a slow curve
 // starts in the middle of a first column that it leaves upwards, the thinned line paints
 // one pixel under the start that drawing every segment does not.
-TEST(DenseLine, DISABLED_SlowWaveStartMatchesThePlainPolyline)
+TEST(DenseLine, SlowWaveStartMatchesThePlainPolyline)
 {
     TLineCase c{"slow wave", {0}, {0}};
     for (int i = 1; i <= 40000; ++i) {
@@ -364,4 +365,27 @@ TEST(DenseLine, DISABLED_SlowWaveStartMatchesThePlainPolyline)
     EXPECT_EQ(firstDifference(plainLine(size, c, 100, 10000, 0, 1, 60, 574, 920, 564, 1),
                               denseLine(size, c, 100, 10000, 0, 1, 60, 574, 920, 564, 1)),
               "");
+}
+
+TEST(ReducePolyline, ThinPenStrokesOfEveryTurnMatchThePainter)
+{
+    // Short random walks turn, reverse, repeat points and change slope at almost every
+    // point, so the thin pen's stroke is checked at every kind of joint, with its caps at
+    // both ends; few points share a column, so most are kept and stroked directly.
+    std::mt19937 rng(5);
+    const QSize size(40, 30);
+    for (int width : {0, 1}) {
+        for (int trial = 0; trial < 4000; ++trial) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", trial " + std::to_string(trial));
+            const int reach = trial % 3 == 0 ? 12 : (trial % 3 == 1 ? 3 : 1);
+            std::uniform_int_distribution<int> step(-reach, reach);
+            std::uniform_int_distribution<int> count(2, 12);
+            std::vector<QPoint> p{{20, 15}};
+            for (int i = count(rng); i > 0; --i)
+                p.emplace_back(std::clamp(p.back().x() + step(rng), 0, size.width() - 1),
+                               std::clamp(p.back().y() + step(rng), 0, size.height() - 1));
+            const std::string d = firstDifference(render(size, p, width), renderReduced(size, p, width));
+            ASSERT_EQ(d, "");
+        }
+    }
 }

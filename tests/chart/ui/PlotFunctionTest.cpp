@@ -25,6 +25,7 @@
 #include <jpeglib.h>
 #include <limits>
 #include <memory>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -726,6 +727,50 @@ TEST(PlotFunction, WholePictureMatchesPlainDrawing)
             c.Paint();
             EXPECT_EQ(firstPictureDifference(c.Bitmap, plainChartPicture(c)), "");
         }
+    }
+}
+
+TEST(PlotFunction, RepeatedDrawingsMatchThePlainDrawing)
+{
+    // Axis texts that have not changed are reused from the drawing before; every change
+    // that moves or alters them, and new data under unchanged axes, must still give the
+    // plain picture. Lines running into the margins check that nothing of the data
+    // survives under reused texts.
+    ChartFixture f(640, 420);
+    TPlotFunction& c = *f.chart;
+    auto sweep = [&](double scale, double shift) {
+        std::vector<std::pair<double, double>> points;
+        for (int i = 0; i < 3000; ++i)
+            points.emplace_back(100 + 3.3 * i, shift + scale * std::sin(i * 0.01) * std::cos(i * 0.0007));
+        f.setLine(1, points);
+    };
+    sweep(1, 0);
+    c.Rescale();
+    const struct
+    {
+        const char* Name;
+        std::function<void()> Change;
+    } steps[] = {
+        {"first drawing", [] {}},
+        {"same again", [] {}},
+        {"new data, same axes", [&] { sweep(0.7, 0.2); }},
+        {"data beyond the axes", [&] { sweep(3, 0.5); }},
+        {"wide line beyond the axes", [&] { c.Data[1].LineWidth = 4; }},
+        {"thin line again", [&] { c.Data[1].LineWidth = 1; }},
+        {"rescaled", [&] { c.Rescale(); }},
+        {"wider frame", [&] { c.Axis.AxisWidth = 3; }},
+        {"bold font", [&] { c.Axis.Font.setBold(true); }},
+        {"larger font", [&] { c.Axis.Font.setPointSize(c.Axis.Font.pointSize() + 3); }},
+        {"new caption", [&] { c.Axis.YCaption = QStringLiteral("Druck"); }},
+        {"more decimals", [&] { c.Axis.XDecimals += 1; }},
+        {"resized", [&] { f.host->resize(500, 380); }},
+        {"same again after resize", [] {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Change();
+        c.Paint();
+        EXPECT_EQ(firstPictureDifference(c.Bitmap, plainChartPicture(c)), "");
     }
 }
 
