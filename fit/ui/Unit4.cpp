@@ -1,6 +1,7 @@
 // Unit4.cpp -- TForm4: the Fit window.
 #include "fit/ui/Unit4.h"
 
+#include "chart/ui/UnitChartFrame.h"
 #include "chart/ui/UnitPlotFunction.h"
 #include "chart/ui/UnitZoom.h"
 #include "common/NumberText.h"
@@ -77,12 +78,11 @@ TForm4::~TForm4()
 
 void TForm4::BuildControls()
 {
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    TChartFrame frame(this, TChartFrame::Zoomable);
+    Splitter1 = frame.Splitter;
     setCentralWidget(Splitter1);
-
-    ScrollBox1 = new QScrollArea(Splitter1);
-    ScrollBox1->setWidgetResizable(true);
-    auto* left = new QWidget;
+    ScrollBox1 = frame.ControlBox;
+    QWidget* left = frame.Controls;
     auto* column = new QVBoxLayout(left);
 
     RadioGroup1 = new QGroupBox("Active Peak", left);
@@ -173,19 +173,10 @@ void TForm4::BuildControls()
     ProgressBar1->setVisible(false);
     column->addWidget(ProgressBar1);
     column->addStretch();
-    ScrollBox1->setWidget(left);
     ScrollBox1->setMinimumWidth(187);
-
-    ScrollBox2 = new QScrollArea(Splitter1);
-    ScrollBox2->setWidgetResizable(false);
-    Panel1 = new QWidget;
-    ScrollBox2->setWidget(Panel1);
-
-    Splitter1->addWidget(ScrollBox1);
-    Splitter1->addWidget(ScrollBox2);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({187, 911 - 187});
+    frame.AddChart(187, 911);
+    ScrollBox2 = frame.ChartBox;
+    Panel1 = frame.ChartPanel;
 }
 
 void TForm4::addErrorLabels(QWidget* parent, QGridLayout* grid)
