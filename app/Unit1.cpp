@@ -88,9 +88,8 @@ TForm1::~TForm1()
 
 void TForm1::BuildControls()
 {
-    TChartFrame frame(this, TChartFrame::Zoomable);
+    TChartFrame frame(this);
     Splitter1 = frame.Splitter;
-    setCentralWidget(Splitter1);
     ScrollBox1 = frame.ControlBox;
     QWidget* left = frame.Controls;
     auto* column = new QVBoxLayout(left);

@@ -1,6 +1,7 @@
 // UnitChartFrame.cpp -- controls on the left, chart on the right.
 #include "chart/ui/UnitChartFrame.h"
 
+#include <QMainWindow>
 #include <QScrollArea>
 #include <QSplitter>
 
@@ -14,6 +15,11 @@ TChartFrame::TChartFrame(QWidget* parent, TKind kind) : Kind(kind)
     } else {
         Controls = new QWidget(Splitter);
     }
+}
+
+TChartFrame::TChartFrame(QMainWindow* window) : TChartFrame(window, Zoomable)
+{
+    window->setCentralWidget(Splitter);
 }
 
 void TChartFrame::AddChart(int controlsWidth, int totalWidth)

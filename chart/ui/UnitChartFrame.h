@@ -2,6 +2,7 @@
 // the chart on the right, side by side in a splitter that gives all new width to the chart.
 #pragma once
 
+class QMainWindow;
 class QScrollArea;
 class QSplitter;
 class QWidget;
@@ -18,6 +19,8 @@ public:
     /// Controls, then call AddChart: the chart side comes after the controls, so the tab order
     /// runs through the controls first.
     TChartFrame(QWidget* parent, TKind kind);
+    /// A Zoomable frame as the central widget of `window`.
+    explicit TChartFrame(QMainWindow* window);
 
     /// Puts the filled control column in place, adds the chart side and splits the frame at
     /// `controlsWidth` of `totalWidth`.

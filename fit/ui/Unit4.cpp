@@ -78,9 +78,8 @@ TForm4::~TForm4()
 
 void TForm4::BuildControls()
 {
-    TChartFrame frame(this, TChartFrame::Zoomable);
+    TChartFrame frame(this);
     Splitter1 = frame.Splitter;
-    setCentralWidget(Splitter1);
     ScrollBox1 = frame.ControlBox;
     QWidget* left = frame.Controls;
     auto* column = new QVBoxLayout(left);
