@@ -38,6 +38,15 @@ TForm4* Form4 = nullptr;
 
 namespace {
 
+/// The save dialog of the Fit window's file commands; false when cancelled.
+bool AskSaveName(const char* title, const char* filter, const char* defaultExt, QString& fileName)
+{
+    TFileDialogOptions options;
+    options.Title = title;
+    options.Filter = filter;
+    options.DefaultExt = defaultExt;
+    return Dialogs().SaveFileName(options, fileName);
+}
 
 QLabel* underlinedLabel(const QString& text, QWidget* parent)
 {
@@ -483,33 +492,22 @@ void TForm4::Button1Click()
 
 void TForm4::SaveFitFunctionExecute()
 {
-    TFileDialogOptions options;
-    options.Title = "Save Fit Function";
-    options.Filter = "*.dat (*.dat);;*.* (*)";
     QString fileName;
-    if (Dialogs().SaveFileName(options, fileName))
+    if (AskSaveName("Save Fit Function", "*.dat (*.dat);;*.* (*)", "", fileName))
         Fit.SaveFitFunction(fileName);
 }
 
 void TForm4::SaveFitParameterExecute()
 {
-    TFileDialogOptions options;
-    options.Title = "Save Fit Parameter";
-    options.Filter = "*.par (*.par);;*.* (*)";
-    options.DefaultExt = "par";
     QString fileName;
-    if (Dialogs().SaveFileName(options, fileName))
+    if (AskSaveName("Save Fit Parameter", "*.par (*.par);;*.* (*)", "par", fileName))
         Fit.SaveFitParameter(fileName);
 }
 
 void TForm4::SaveFitReportExecute()
 {
-    TFileDialogOptions options;
-    options.Title = "Save Fit Report";
-    options.Filter = "*.txt (*.txt);;*.* (*)";
-    options.DefaultExt = "txt";
     QString fileName;
-    if (Dialogs().SaveFileName(options, fileName))
+    if (AskSaveName("Save Fit Report", "*.txt (*.txt);;*.* (*)", "txt", fileName))
         ::SaveFitReport(ComputeFitErrors(Fit), fileName);
 }
 
