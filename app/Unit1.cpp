@@ -8,6 +8,7 @@
 #include "audio/ui/Unit7.h"
 #include "audio/UnitMyBass.h"
 #include "chart/ui/UnitPlotFunction.h"
+#include "chart/ui/UnitChartFrame.h"
 #include "chart/ui/UnitZoom.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
@@ -90,12 +91,10 @@ TForm1::~TForm1()
 
 void TForm1::BuildControls()
 {
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    setCentralWidget(Splitter1);
-
-    ScrollBox1 = new QScrollArea(Splitter1);
-    ScrollBox1->setWidgetResizable(true);
-    auto* left = new QWidget;
+    TChartFrame frame(this);
+    Splitter1 = frame.Splitter;
+    ScrollBox1 = frame.ControlBox;
+    QWidget* left = frame.Controls;
     auto* column = new QVBoxLayout(left);
 
     RadioGroup1 = new QGroupBox("Active Spectrum", left);
@@ -160,19 +159,10 @@ void TForm1::BuildControls()
     column->addWidget(TrackBar1);
     column->addLayout(ends);
     column->addStretch();
-    ScrollBox1->setWidget(left);
-
-    ScrollBox2 = new QScrollArea(Splitter1);
-    ScrollBox2->setWidgetResizable(false);
-    Panel1 = new QWidget;
-    ScrollBox2->setWidget(Panel1);
+    frame.AddChart(153, 1000);
+    ScrollBox2 = frame.ChartBox;
+    Panel1 = frame.ChartPanel;
     ScrollBox2->viewport()->installEventFilter(this);
-
-    Splitter1->addWidget(ScrollBox1);
-    Splitter1->addWidget(ScrollBox2);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({153, 847});
     // Scroll bars track while dragged (the QAbstractSlider default).
 
     Timer1 = new QTimer(this);

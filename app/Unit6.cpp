@@ -32,16 +32,27 @@ TForm6::TForm6(QWidget* parent) : QDialog(parent)
 
     Image1 = new QLabel(this);
     Image1->setFixedSize(300, 100);
-    Image1->setPixmap(VersionPicture());
     layout->addWidget(Image1, 0, Qt::AlignHCenter);
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
-    layout->addWidget(buttons);
 
     setFixedSize(333, 230);
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TForm6::setVisible(bool visible)
+{
+    if (visible && !FPictureBuilt)
+        BuildPictureAndButtons();
+    QDialog::setVisible(visible);
+}
+
+void TForm6::BuildPictureAndButtons()
+{
+    FPictureBuilt = true;
+    Image1->setPixmap(VersionPicture());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
+    layout()->addWidget(buttons);
 }
 
 QPixmap TForm6::VersionPicture()

@@ -2,6 +2,8 @@
 // shared by every backend.
 #include "audio/UnitAudioLayer.h"
 
+#include "common/UnitMath.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -132,9 +134,8 @@ TFFT1024::TFFT1024() : impl_(std::make_unique<TImpl>())
     impl_->plan = fftwf_plan_many_dft_r2c(1, size, 2, impl_->in, nullptr, 1, n, impl_->out, nullptr, 1, bins,
                                          FFTW_MEASURE);
     impl_->window.resize(n);
-    const double pi = std::acos(-1.0);
     for (int i = 0; i < n; ++i)
-        impl_->window[i] = static_cast<float>(0.5 * (1.0 - std::cos(2.0 * pi * i / n)) * (2.0 / n));
+        impl_->window[i] = static_cast<float>(0.5 * (1.0 - std::cos(2.0 * Pi * i / n)) * (2.0 / n));
 }
 
 TFFT1024::~TFFT1024()

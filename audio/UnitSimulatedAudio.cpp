@@ -3,13 +3,12 @@
 
 #include "audio/UnitSphereModes.h"
 #include "common/UnitClock.h"
+#include "common/UnitMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-const double kPi = std::acos(-1.0);
 
 /// Legendre polynomial P_l(x) by the three-term recurrence.
 double Legendre(int l, double x)
@@ -46,12 +45,12 @@ std::vector<TResonatorMode> TSimulatedAudio::SphereModes(double radiusMeters, do
     std::vector<TResonatorMode> modes;
     if (!(radiusMeters > 0) || !(speedOfSound > 0) || !(maxHz > 0))
         return modes;
-    const double maxX = maxHz * 2.0 * kPi * radiusMeters / speedOfSound;
+    const double maxX = maxHz * 2.0 * Pi * radiusMeters / speedOfSound;
     for (int l = 0; l <= kSphereZerosMaxOrder; ++l) {
         int radial = 0;
         for (const double x : SphereZeros(l, maxX)) {
             TResonatorMode mode;
-            mode.FrequencyHz = speedOfSound * x / (2.0 * kPi * radiusMeters);
+            mode.FrequencyHz = speedOfSound * x / (2.0 * Pi * radiusMeters);
             mode.WidthHz = 12.0 + 2.5 * mode.FrequencyHz / 1000.0;
             // Higher orders and overtones couple less to a microphone at the pole.
             mode.Amplitude = 1.6 / (1.0 + 0.2 * l) / (1.0 + 0.5 * radial);
@@ -103,14 +102,14 @@ void TSimulatedAudio::SetPolarAngle(double thetaDegrees)
 void TSimulatedAudio::RebuildModeState()
 {
     const double rate = sampleRate_ > 0 ? sampleRate_ : 44100.0;
-    const double cosTheta = std::cos(thetaDegrees_ * kPi / 180.0);
+    const double cosTheta = std::cos(DegToRad(thetaDegrees_));
     const std::size_t n = modes_.size();
     poles_.resize(n);
     weights_.resize(n);
     states_.resize(n, {0.0, 0.0}); // a changed angle keeps what rings, as a turned resonator would
     for (std::size_t m = 0; m < n; ++m) {
-        const double r = std::exp(-kPi * std::max(modes_[m].WidthHz, 0.1) / rate);
-        const double w = 2.0 * kPi * modes_[m].FrequencyHz / rate;
+        const double r = std::exp(-Pi * std::max(modes_[m].WidthHz, 0.1) / rate);
+        const double w = 2.0 * Pi * modes_[m].FrequencyHz / rate;
         poles_[m] = std::polar(r, w);
         weights_[m] = modes_[m].Amplitude * Legendre(modes_[m].Order, cosTheta) * 2.0 * (1.0 - r);
     }
@@ -119,7 +118,7 @@ void TSimulatedAudio::RebuildModeState()
 std::complex<double> TSimulatedAudio::Response(double frequencyHz) const
 {
     const double rate = sampleRate_ > 0 ? sampleRate_ : 44100.0;
-    const double w = 2.0 * kPi * frequencyHz / rate;
+    const double w = 2.0 * Pi * frequencyHz / rate;
     std::complex<double> gain = 0.0;
     for (std::size_t m = 0; m < poles_.size(); ++m) {
         const std::complex<double> hPlus = 1.0 / (1.0 - poles_[m] * std::polar(1.0, -w));
@@ -213,7 +212,7 @@ void TSimulatedAudio::ComputeInput(std::uint64_t untilFrame)
             resonatorGain += input.Volume;
         }
     }
-    const double injectedStep = 2.0 * kPi * injectedHz_ / sampleRate_;
+    const double injectedStep = 2.0 * Pi * injectedHz_ / sampleRate_;
     constexpr std::size_t kChunk = 1024;
     chunk_.resize(kChunk * 2);
     while (computedFrame_ < untilFrame) {

@@ -35,7 +35,7 @@ struct TAxisValues
     std::int32_t Count = 0;
 };
 
-/// Steps 1-5 of Rescale for one axis: smallest and largest value of all `sets` (0..1
+/// Rescale for one axis: smallest and largest value of all `sets` (0..1
 /// when they hold no point; a zero range widened by 1e-18, and where that sum still equals
 /// the value, by a tenth of its magnitude on either side), the 1-2-5 step found by
 /// repeated multiplication from 1e-18 (the accumulated rounding is kept: 0.1 comes out
@@ -44,12 +44,12 @@ struct TAxisValues
 /// range, which is left to the tick sequence to refuse.
 TAxisRange RescaleAxisRange(const std::vector<TAxisValues>& sets, bool usePrefix);
 
-/// Step 3 alone: the first 1-2-5 step (from 1e-18, at most about 1e16) that cuts
+/// The step of RescaleAxisRange: the first 1-2-5 step (from 1e-18, at most about 1e16) that cuts
 /// `range` into at most 10 intervals.
 double AxisStep(double range);
-/// Step 4 alone: prefix and factor for the larger magnitude `m` of the two limits.
+/// The prefix of RescaleAxisRange: prefix and factor for the larger magnitude `m` of the two limits.
 void AxisPrefix(double m, QString& prefix, double& factor);
-/// Step 5 alone: 0 for a labelled step >= 1, else Trunc(ln(1.5 * step * factor) / ln 0.1) + 1.
+/// The decimals of RescaleAxisRange: 0 for a labelled step >= 1, else Trunc(ln(1.5 * step * factor) / ln 0.1) + 1.
 std::int32_t AxisDecimals(double step, double factor);
 
 /// Tick label: t * factor in fixed point with `decimals` digits, "." always; a value that
@@ -93,7 +93,7 @@ std::int32_t AxisPixel(double value, double min, double max, std::int32_t extent
 /// The same with the data formula of the chart: (v*f - min*f) * extent / (max*f - min*f).
 std::int32_t AxisDataPixel(double value, double min, double max, double factor, std::int32_t extent);
 
-/// Margins of the chart's layout (step 3 of drawing), measured with the chart font on
+/// Margins of the chart's layout around the plot area, measured with the chart font on
 /// `device` (the screen bitmap). Also gives the text height h and half = h / 2.
 struct TChartLayout
 {

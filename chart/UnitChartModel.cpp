@@ -4,14 +4,37 @@
 #include "chart/UnitAxis.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <vector>
+
+namespace {
+
+/// Resizes `values` to `size`, new entries 0. Growing copies from a block of zeros, which
+/// the library does with a block copy: filling element by element took the start-up of
+/// the program several million instructions for its 100000-point charts.
+void ResizeZeroed(std::vector<double>& values, std::size_t size)
+{
+    static const std::array<double, 4096> zeros{};
+    if (size <= values.size()) {
+        values.resize(size);
+        return;
+    }
+    values.reserve(size);
+    while (values.size() < size) {
+        const std::size_t n = std::min(zeros.size(), size - values.size());
+        values.insert(values.end(), zeros.begin(), zeros.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+}
+
+} // namespace
 
 void TChartModel::SetCapacity(std::int32_t n)
 {
     const auto size = static_cast<std::size_t>(std::max<std::int32_t>(n, 0));
     for (TData& set : Data) {
-        set.X.resize(size, 0.0);
-        set.Y.resize(size, 0.0);
+        ResizeZeroed(set.X, size);
+        ResizeZeroed(set.Y, size);
     }
 }
 
@@ -49,9 +72,9 @@ void TChartModel::Rescale()
     Axis.YDecimals = y.Decimals;
 }
 
-void TChartModel::SetDefaultSets()
+void TChartModel::SetDefaultSets(std::int32_t capacity)
 {
-    SetCapacity(ChartDefaultCapacity);
+    SetCapacity(std::max<std::int32_t>(capacity, 3));
     ActiveSet = 1;
     static const TColor colors[5] = {clRed, clRed, clBlue, clGreen, clFuchsia};
     for (int i = 1; i <= 4; ++i) {

@@ -54,10 +54,10 @@ public:
     void SetActiveSet(std::int32_t n);
     /// Derives ranges, steps, prefixes, factors and decimals from the visible sets.
     void Rescale();
-    /// The sets as a new chart has them: capacity ChartDefaultCapacity, set 1 active,
+    /// The sets as a new chart has them: `capacity` points (at least 3), set 1 active,
     /// every set empty, a 1-pixel line with 5-pixel points; set 1 visible and red, sets 2..4
     /// hidden (blue, green, fuchsia); points 1 and 2 of each at (0, 0) and (1, 1).
-    void SetDefaultSets();
+    void SetDefaultSets(std::int32_t capacity = ChartDefaultCapacity);
 
     /// Redraws the chart. The model alone has nothing to draw on.
     virtual void Paint() {}

@@ -29,7 +29,8 @@ inline TComplex CDiv(TComplex a, TComplex b)
     return TComplex{(a.Re * b.Re + a.Im * b.Im) / d, (b.Re * a.Im - a.Re * b.Im) / d};
 }
 
-/// sqrt(Re^2 + Im^2) as written (not hypot): it may overflow for parts beyond 1e154.
+/// sqrt(Re^2 + Im^2), not hypot, so fitted values stay those of the plain formula; it may
+/// overflow for parts beyond 1e154.
 inline double CAbs(TComplex a) { return std::sqrt(a.Re * a.Re + a.Im * a.Im); }
 
 inline TComplex CExp(TComplex a)

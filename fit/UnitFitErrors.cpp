@@ -2,6 +2,7 @@
 #include "fit/UnitFitErrors.h"
 
 #include "common/NumberText.h"
+#include "common/UnitMath.h"
 #include "common/UnitTextFile.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 
 /// Largest |(alpha * covariance - I)| entry that still counts as an inverse. The
 /// elimination stops early on a singular matrix without saying so; this catches it.

@@ -5,12 +5,12 @@
 #include "FuzzSupport.h"
 
 #include "common/NumberText.h"
+#include "common/UnitMath.h"
 #include "wavefunction/UnitPolarModel.h"
 #include "wavefunction/UnitWaveFunction.h"
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 
 struct TExpected
 {
@@ -46,9 +46,9 @@ TExpected expected(std::string_view bytes, const QString& path)
                 return e;
             }
         }
-        // The polar angle goes through cos(alpha * pi / 180): an alpha that overflows there
+        // The polar angle goes through cos(alpha * Pi / 180): an alpha that overflows there
         // has no angle.
-        if (values[0] < 180 && !std::isfinite(values[0] * pi)) {
+        if (values[0] < 180 && !std::isfinite(values[0] * Pi)) {
             e.Result = OpenDataFailed;
             e.Error = QString("Line %1 of %2: the angle %3 gives no finite theta.")
                           .arg(text.LineOf(alphaStart))

@@ -82,8 +82,8 @@ public:
     void Init();
 
     /// Plays one sweep into the active slot; returns when playback ended or was stopped.
-    /// Proceeds only when the audio is ready and recording, SweepState is 1 or 2 and
-    /// nothing plays. Lets pending events run every 10 ms or so, so handlers (Stop,
+    /// Proceeds only when the audio is ready and recording, SweepState is SweepIdle or
+    /// SweepStarting and nothing plays. Lets pending events run every 10 ms or so, so handlers (Stop,
     /// timers, clicks, edits) run nested inside this call at any step length. Each step
     /// reads the input that was recorded when playback passed the step's end, however late
     /// the loop gets there; only a step whose input is no longer held costs a rewind.

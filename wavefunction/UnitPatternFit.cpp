@@ -2,6 +2,7 @@
 #include "wavefunction/UnitPatternFit.h"
 
 #include "common/NumberText.h"
+#include "common/UnitMath.h"
 #include "wavefunction/UnitPolarModel.h"
 #include "wavefunction/UnitWaveFunction.h"
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 constexpr std::int32_t CurvePoints = 361; ///< 0..360 degrees
 
 /// P_l(x) by the three-term recurrence.

@@ -50,7 +50,7 @@ TPlotFunction::~TPlotFunction()
         Host->removeEventFilter(this);
 }
 
-void TPlotFunction::Initialize(QWidget* host)
+void TPlotFunction::Initialize(QWidget* host, std::int32_t capacity)
 {
     // Visible, filling the host, white, painting every pixel itself.
     if (host != nullptr && parentWidget() != host)
@@ -87,7 +87,7 @@ void TPlotFunction::Initialize(QWidget* host)
     ReadoutPanel->hide();
 
     Bitmap = QImage(std::max(width(), 0), std::max(height(), 0), QImage::Format_RGB32);
-    SetDefaultSets();
+    SetDefaultSets(capacity);
     Axis = TAxis();
     Axis.Font = font();
     Rescale();

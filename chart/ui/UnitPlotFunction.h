@@ -41,8 +41,9 @@ public:
     ~TPlotFunction() override;
 
     /// Sets the chart up on `host` (fills it) and gives the model its defaults:
-    /// capacity 100000, set 1 visible and red, sets 2..4 hidden, then Rescale and Draw.
-    void Initialize(QWidget* host);
+    /// `capacity` points a set, set 1 visible and red, sets 2..4 hidden, then Rescale and
+    /// Draw. A chart whose host sizes the sets on every fill passes a small capacity.
+    void Initialize(QWidget* host, std::int32_t capacity = ChartDefaultCapacity);
     /// Draw, then show the bitmap on screen at once.
     void Paint() override;
     /// Rebuilds Bitmap completely from the model (never rescales).

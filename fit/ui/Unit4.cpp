@@ -1,6 +1,7 @@
 // Unit4.cpp -- TForm4: the Fit window.
 #include "fit/ui/Unit4.h"
 
+#include "chart/ui/UnitChartFrame.h"
 #include "chart/ui/UnitPlotFunction.h"
 #include "chart/ui/UnitZoom.h"
 #include "common/NumberText.h"
@@ -37,6 +38,15 @@ TForm4* Form4 = nullptr;
 
 namespace {
 
+/// The save dialog of the Fit window's file commands; false when cancelled.
+bool AskSaveName(const char* title, const char* filter, const char* defaultExt, QString& fileName)
+{
+    TFileDialogOptions options;
+    options.Title = title;
+    options.Filter = filter;
+    options.DefaultExt = defaultExt;
+    return Dialogs().SaveFileName(options, fileName);
+}
 
 QLabel* underlinedLabel(const QString& text, QWidget* parent)
 {
@@ -77,12 +87,10 @@ TForm4::~TForm4()
 
 void TForm4::BuildControls()
 {
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    setCentralWidget(Splitter1);
-
-    ScrollBox1 = new QScrollArea(Splitter1);
-    ScrollBox1->setWidgetResizable(true);
-    auto* left = new QWidget;
+    TChartFrame frame(this);
+    Splitter1 = frame.Splitter;
+    ScrollBox1 = frame.ControlBox;
+    QWidget* left = frame.Controls;
     auto* column = new QVBoxLayout(left);
 
     RadioGroup1 = new QGroupBox("Active Peak", left);
@@ -173,19 +181,10 @@ void TForm4::BuildControls()
     ProgressBar1->setVisible(false);
     column->addWidget(ProgressBar1);
     column->addStretch();
-    ScrollBox1->setWidget(left);
     ScrollBox1->setMinimumWidth(187);
-
-    ScrollBox2 = new QScrollArea(Splitter1);
-    ScrollBox2->setWidgetResizable(false);
-    Panel1 = new QWidget;
-    ScrollBox2->setWidget(Panel1);
-
-    Splitter1->addWidget(ScrollBox1);
-    Splitter1->addWidget(ScrollBox2);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({187, 911 - 187});
+    frame.AddChart(187, 911);
+    ScrollBox2 = frame.ChartBox;
+    Panel1 = frame.ChartPanel;
 }
 
 void TForm4::addErrorLabels(QWidget* parent, QGridLayout* grid)
@@ -496,33 +495,22 @@ void TForm4::Button1Click()
 
 void TForm4::SaveFitFunctionExecute()
 {
-    TFileDialogOptions options;
-    options.Title = "Save Fit Function";
-    options.Filter = "*.dat (*.dat);;*.* (*)";
     QString fileName;
-    if (Dialogs().SaveFileName(options, fileName))
+    if (AskSaveName("Save Fit Function", "*.dat (*.dat);;*.* (*)", "", fileName))
         Fit.SaveFitFunction(fileName);
 }
 
 void TForm4::SaveFitParameterExecute()
 {
-    TFileDialogOptions options;
-    options.Title = "Save Fit Parameter";
-    options.Filter = "*.par (*.par);;*.* (*)";
-    options.DefaultExt = "par";
     QString fileName;
-    if (Dialogs().SaveFileName(options, fileName))
+    if (AskSaveName("Save Fit Parameter", "*.par (*.par);;*.* (*)", "par", fileName))
         Fit.SaveFitParameter(fileName);
 }
 
 void TForm4::SaveFitReportExecute()
 {
-    TFileDialogOptions options;
-    options.Title = "Save Fit Report";
-    options.Filter = "*.txt (*.txt);;*.* (*)";
-    options.DefaultExt = "txt";
     QString fileName;
-    if (Dialogs().SaveFileName(options, fileName))
+    if (AskSaveName("Save Fit Report", "*.txt (*.txt);;*.* (*)", "txt", fileName))
         ::SaveFitReport(ComputeFitErrors(Fit), fileName);
 }
 

@@ -7,6 +7,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+/// The smallest capacity a new chart takes; the first reading resizes the sets.
+constexpr std::int32_t LiveViewInitialCapacity = 3;
+
+} // namespace
+
 TLiveViewWindow::TLiveViewWindow(QWidget* parent, const char* title, int width, int height,
                                  TChartSlot chartSlot, TShowLive showLive)
     : QWidget(parent, Qt::Window), FChartSlot(chartSlot), FShowLive(showLive)
@@ -20,7 +27,8 @@ TLiveViewWindow::TLiveViewWindow(QWidget* parent, const char* title, int width, 
 
     Chart = new TPlotFunction(Panel1);
     Spectrum.*FChartSlot = Chart;
-    Chart->Initialize(Panel1);
+    // Every reading sizes the sets to its own length (TSpectrum's live views).
+    Chart->Initialize(Panel1, LiveViewInitialCapacity);
     Chart->CreatePopupMenu();
 
     Timer1 = new QTimer(this);

@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -769,6 +770,17 @@ TEST(VersionWindowTest, TextsAndPicture)
     EXPECT_EQ(picture.size(), QSize(300, 100));
     const QImage image = picture.toImage();
     EXPECT_NE(image.pixel(5, 95), image.pixel(235, 12)); // not a blank picture
+
+    // The picture and the Close button come with the first show, and only once.
+    form.show();
+    ASSERT_EQ(form.findChildren<QDialogButtonBox*>().size(), 1);
+    EXPECT_EQ(form.Image1->pixmap().size(), QSize(300, 100));
+    form.hide();
+    form.show();
+    EXPECT_EQ(form.findChildren<QDialogButtonBox*>().size(), 1);
+    EXPECT_EQ(form.size(), QSize(333, 230));
+    form.findChildren<QDialogButtonBox*>().front()->button(QDialogButtonBox::Close)->click();
+    EXPECT_FALSE(form.isVisible());
 }
 
 } // namespace

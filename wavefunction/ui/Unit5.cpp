@@ -1,6 +1,7 @@
 // Unit5.cpp -- TForm5: the Measure Wave Function window.
 #include "wavefunction/ui/Unit5.h"
 
+#include "chart/ui/UnitChartFrame.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
 #include "wavefunction/UnitPatternFit.h"
@@ -58,10 +59,11 @@ void TForm5::buildControls()
     formLayout->setContentsMargins(0, 0, 0, 0);
     formLayout->setSpacing(0);
 
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    TChartFrame frame(this, TChartFrame::Plain);
+    Splitter1 = frame.Splitter;
     formLayout->addWidget(Splitter1);
 
-    Panel1 = new QWidget(Splitter1);
+    Panel1 = frame.Controls;
     auto* panel1Layout = new QVBoxLayout(Panel1);
     panel1Layout->setContentsMargins(6, 6, 6, 6);
 
@@ -110,12 +112,8 @@ void TForm5::buildControls()
     panel1Layout->addWidget(ButtonFitPattern);
     panel1Layout->addWidget(LabelPattern);
 
-    Panel2 = new QWidget(Splitter1);
-    Splitter1->addWidget(Panel1);
-    Splitter1->addWidget(Panel2);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({158, 763 - 158});
+    frame.AddChart(158, 763);
+    Panel2 = frame.ChartPanel;
 
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
