@@ -3,6 +3,7 @@
 
 #include "audio/UnitPulseAudio.h"
 #include "audio/UnitSimulatedAudio.h"
+#include "common/UnitMath.h"
 #include "common/NumberText.h"
 #include "common/UnitClock.h"
 #include "common/UnitDialogs.h"
@@ -16,7 +17,6 @@ TMyBass MyBass;
 
 namespace {
 
-const double kPi = std::acos(-1.0);
 constexpr std::uint32_t kHeaderBytes = 44;
 constexpr double kAmplitude = 4000.0;
 
@@ -296,8 +296,8 @@ bool TMyBass::SynthesizeSweep(double start, double stop, double step, double tim
     std::int16_t* samples = BeginImage(n);
     double t = 0.0;
     const double dt = 1.0 / rate;
-    const double dOmega = kPi * (stop - start) / count;
-    double omega = 2.0 * kPi * start;
+    const double dOmega = Pi * (stop - start) / count;
+    double omega = 2.0 * Pi * start;
     // Little-endian host assumed by the direct 16-bit stores (x86, ARM).
     for (std::uint32_t i = 0; i < n; ++i) {
         omega += dOmega;
@@ -322,7 +322,7 @@ bool TMyBass::SynthesizeTone(double duration, double frequency)
     double t = 0.0;
     const double dt = 1.0 / rate;
     for (std::uint32_t i = 0; i < n; ++i) {
-        samples[i] = ToSample(kAmplitude * std::sin(2.0 * kPi * frequency * t));
+        samples[i] = ToSample(kAmplitude * std::sin(2.0 * Pi * frequency * t));
         t += dt;
     }
     return CreateStream();

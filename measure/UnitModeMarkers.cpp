@@ -2,6 +2,7 @@
 #include "measure/UnitModeMarkers.h"
 
 #include "audio/UnitSphereModes.h"
+#include "common/UnitMath.h"
 #include "common/NumberText.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@ TModeMarkers ModeMarkers;
 
 namespace {
 
-const double kPi = std::acos(-1.0);
 
 /// The search covers l = 0..40. The first zero of j_l' lies above l for l >= 1, so every
 /// zero below this x is found.
@@ -31,7 +31,7 @@ double ModeListLimitHz(double radiusMeters, double speedOfSound)
 {
     if (!(radiusMeters > 0) || !(speedOfSound > 0))
         return 0;
-    return CompleteBelowX * speedOfSound / (2.0 * kPi * radiusMeters);
+    return CompleteBelowX * speedOfSound / (2.0 * Pi * radiusMeters);
 }
 
 std::vector<TSphereMode> SphereModeList(double radiusMeters, double speedOfSound, double maxHz)
@@ -43,7 +43,7 @@ std::vector<TSphereMode> SphereModeList(double radiusMeters, double speedOfSound
     // The zeros of j_l' of every order, tabulated where the table reaches; SphereZeros
     // counts from the first positive zero, which is n = 1 except for l = 0, whose zero at
     // x = 0 counts as n = 1.
-    const double maxX = maxHz * 2.0 * kPi * radiusMeters / speedOfSound;
+    const double maxX = maxHz * 2.0 * Pi * radiusMeters / speedOfSound;
     for (int l = 0; l <= kSphereZerosMaxOrder; ++l) {
         std::int32_t n = l == 0 ? 1 : 0;
         for (const double x : SphereZeros(l, maxX)) {
@@ -51,7 +51,7 @@ std::vector<TSphereMode> SphereModeList(double radiusMeters, double speedOfSound
             m.L = l;
             m.N = ++n;
             m.X = x;
-            m.FrequencyHz = speedOfSound * x / (2.0 * kPi * radiusMeters);
+            m.FrequencyHz = speedOfSound * x / (2.0 * Pi * radiusMeters);
             list.push_back(m);
         }
     }
