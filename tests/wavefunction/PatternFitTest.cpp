@@ -1,8 +1,7 @@
 // PatternFitTest.cpp -- the angular pattern fit: exact patterns of every order, |P_3| with
 // noise, too few values, wave functions measured on the simulated resonator at its l = 1
 // and l = 2 modes, and the fitted curve on the polar chart that new values remove.
-#include "support/ScriptedDialogs.h"
-#include "support/SimulatedRig.h"
+#include "WaveFunctionOnSimulator.h"
 #include "common/UnitDialogs.h"
 #include "wavefunction/UnitPatternFit.h"
 #include "wavefunction/UnitPolarModel.h"
@@ -108,30 +107,9 @@ TEST(PatternFit, TextNamesBestAndRunnerUp)
 
 namespace {
 
-class PatternOnSimulator : public ::testing::Test
+class PatternOnSimulator : public WaveFunctionOnSimulator
 {
 protected:
-    void SetUp() override
-    {
-        simulator = StartSimulatedRig(clock);
-        ASSERT_TRUE(MyBass.Ready);
-        WaveFunction.Init();
-        chart.SetCapacity(361);
-        WaveFunction.PolarChart = &chart;
-    }
-    void TearDown() override
-    {
-        WaveFunction.PolarChart = nullptr;
-        StopSimulatedRig();
-    }
-    double lowestMode(int l) const
-    {
-        double best = 0;
-        for (const auto& mode : simulator->Modes())
-            if (mode.Order == l && (best == 0 || mode.FrequencyHz < best))
-                best = mode.FrequencyHz;
-        return best;
-    }
     void measure(double frequency)
     {
         WaveFunction.Clear();
@@ -141,11 +119,6 @@ protected:
             WaveFunction.MeasureValue();
         }
     }
-
-    TScopedScriptedDialogs dialogs;
-    TVirtualClock clock;
-    TSimulatedAudio* simulator = nullptr;
-    TPolarModel chart;
 };
 
 } // namespace
@@ -154,7 +127,7 @@ TEST_F(PatternOnSimulator, WaveFunctionsAtTheL1AndL2ModesAreNamed)
 {
     for (const int l : {1, 2}) {
         SCOPED_TRACE(testing::Message() << "l = " << l);
-        measure(lowestMode(l));
+        measure(modeFrequency(l));
         ASSERT_EQ(WaveFunction.Values.Count, 19);
         const TPatternFitResult fit = FitStoredPattern(WaveFunction);
         ASSERT_TRUE(fit.Fitted);
@@ -166,7 +139,7 @@ TEST_F(PatternOnSimulator, WaveFunctionsAtTheL1AndL2ModesAreNamed)
 
 TEST_F(PatternOnSimulator, TheCurveIsSet2AndGoesWithNewValuesOrClear)
 {
-    measure(lowestMode(2));
+    measure(modeFrequency(2));
     const TData before = chart.Data[1];
     const TPatternFitResult fit = FitStoredPattern(WaveFunction);
     ShowPatternCurve(chart, fit);

@@ -1,10 +1,7 @@
 // WaveFunctionSimulatorTest.cpp -- measuring a wave function on the simulated resonator in
 // virtual time: at a mode of order l the stored amplitudes follow |P_l(cos theta)|, theta
 // being the polar angle each hemisphere angle stands for.
-#include "support/SimulatedRig.h"
-#include "support/ScriptedDialogs.h"
-#include "wavefunction/UnitPolarModel.h"
-#include "wavefunction/UnitWaveFunction.h"
+#include "WaveFunctionOnSimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -30,37 +27,6 @@ double legendre(int l, double x)
     }
 }
 
-class WaveFunctionOnSimulator : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        simulator = StartSimulatedRig(clock);
-        ASSERT_TRUE(MyBass.Ready);
-        WaveFunction.Init();
-        chart.SetCapacity(361);
-        WaveFunction.PolarChart = &chart;
-    }
-    void TearDown() override
-    {
-        WaveFunction.PolarChart = nullptr;
-        StopSimulatedRig();
-    }
-    /// Frequency of the lowest mode of order l.
-    double modeFrequency(int l) const
-    {
-        double best = 0;
-        for (const auto& mode : simulator->Modes())
-            if (mode.Order == l && (best == 0 || mode.FrequencyHz < best))
-                best = mode.FrequencyHz;
-        return best;
-    }
-
-    TScopedScriptedDialogs dialogs;
-    TVirtualClock clock;
-    TSimulatedAudio* simulator = nullptr;
-    TPolarModel chart;
-};
 
 TEST_F(WaveFunctionOnSimulator, ModesOfOrderOneAndTwoDrawTheirLegendreShape)
 {
