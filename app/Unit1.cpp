@@ -459,8 +459,13 @@ void TForm1::Timer1Timer()
         Spectrum.SweepState = SweepIdle;
         Button1->setText("Measure");
     }
-    if (MyBass.IsStopped())
+    if (MyBass.IsStopped()) {
         Spectrum.ToneState = ToneIdle;
+        // A tone or sweep loop held under a modal window cannot clear its line itself; once
+        // nothing plays the line would tell of a measurement that has ended.
+        if (Spectrum.SweepState != SweepRunning)
+            ShowProgress(TMeasureProgress{});
+    }
     LabelWarning->setVisible(false);
 }
 

@@ -27,6 +27,8 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -615,6 +617,86 @@ TEST_F(MainWindowTest, MeasureWaveFunctionShowsTheWindowModally)
     form->MeasureWaveFunction->trigger(); // returns when the window is closed
     EXPECT_TRUE(wasModal);
     EXPECT_FALSE(waveWindow.isVisible());
+    Form5 = nullptr;
+}
+
+/// What the main window's own picture holds at `widget`: the backing store, which the
+/// platform shows again wherever another window (a menu, a dialog) uncovers the window.
+QImage StoredPictureOf(TForm1& form, QWidget* widget)
+{
+    const QRect area(widget->mapTo(&form, QPoint(0, 0)), widget->size());
+    return form.screen()->grabWindow(form.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+TEST_F(MainWindowTest, WaveFunctionWindowOpenedFromTheMenuDuringAToneLeavesTheControlsDrawn)
+{
+    // The user's path with real events: a click into the chart plays a tone; while it plays
+    // the Windows menu is opened over the controls and Measure Wave Function chosen. The menu
+    // and the modal window cover the "Active Spectrum" group; what the main window holds
+    // there must stay the drawn group throughout, and the line below must not keep telling
+    // of a tone that has ended.
+    TForm5 waveWindow;
+    Form5 = &waveWindow;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QCoreApplication::processEvents();
+    const QImage drawn = StoredPictureOf(*form, form->RadioGroup1);
+    ASSERT_FALSE(drawn.isNull());
+
+    QAction* windowsEntry = nullptr;
+    for (QAction* entry : form->menuBar()->actions())
+        if (entry->menu() != nullptr && entry->menu()->actions().contains(form->MeasureWaveFunction))
+            windowsEntry = entry;
+    ASSERT_NE(windowsEntry, nullptr);
+    QMenu* windowsMenu = windowsEntry->menu();
+
+    enum class TStep { WaitForTone, OpenMenu, ChooseEntry, Done } step = TStep::WaitForTone;
+    bool menuCoveredGroup = false, modal = false, groupKeptWhileModal = false;
+    QString lineAfterToneEnded = "not read";
+    TEventHook hook([&] {
+        switch (step) {
+        case TStep::WaitForTone:
+            if (Seconds() >= 2.0)
+                step = TStep::OpenMenu;
+            break;
+        case TStep::OpenMenu:
+            QTest::mouseClick(form->menuBar(), Qt::LeftButton, {},
+                              form->menuBar()->actionGeometry(windowsEntry).center());
+            step = TStep::ChooseEntry;
+            break;
+        case TStep::ChooseEntry: {
+            if (!windowsMenu->isVisible())
+                break;
+            const QRect group(form->RadioGroup1->mapToGlobal(QPoint(0, 0)), form->RadioGroup1->size());
+            menuCoveredGroup = windowsMenu->geometry().intersects(group);
+            step = TStep::Done;
+            QTimer::singleShot(0, [&] {
+                modal = QApplication::activeModalWidget() == &waveWindow;
+                QCoreApplication::processEvents();
+                groupKeptWhileModal = StoredPictureOf(*form, form->RadioGroup1) == drawn;
+                // The tone below this window has played out; the timer notices.
+                clock.Advance(10'000'000);
+                form->Timer1Timer();
+                lineAfterToneEnded = form->LabelProgress->text();
+                waveWindow.reject();
+            });
+            QTest::mouseClick(windowsMenu, Qt::LeftButton, {},
+                              windowsMenu->actionGeometry(form->MeasureWaveFunction).center());
+            break;
+        }
+        case TStep::Done:
+            break;
+        }
+    });
+    QTest::mouseClick(form->MainChart, Qt::LeftButton, {}, form->MainChart->rect().center());
+
+    EXPECT_EQ(step, TStep::Done);
+    EXPECT_TRUE(menuCoveredGroup);
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(groupKeptWhileModal);
+    EXPECT_EQ(lineAfterToneEnded.toStdString(), "");
+    EXPECT_EQ(Spectrum.ToneState, ToneIdle);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(StoredPictureOf(*form, form->RadioGroup1), drawn);
     Form5 = nullptr;
 }
 
