@@ -205,8 +205,9 @@ TEST_F(PulseEngine, LoopbackToneReadsBin23AndThePositionEndsAtTheImageSize)
 namespace {
 
 /// Plays a sweep and reads every step's FFT from the input that ends where that step ended
-/// in the heard output, however late the poll comes. Returns the peak frequency of each
-/// step but the last (that one ends with playback; it is read after the end).
+/// in the heard output, however late the poll comes. Returns, for each step but the last,
+/// the sweep's frequency at the middle of that input and the peak frequency read there
+/// (the last step ends with playback and is read after the end).
 /// As the sweep loop does, it reads the steps still unread when playback ended (an idle
 /// null sink may take a short image at once and report it heard) from the last play
 /// position tied to the input while playing.
@@ -246,8 +247,10 @@ std::vector<std::pair<double, double>> SweepReadingEachStep(TMyBass& bass, doubl
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (read != TMyBass::TPastRead::Read)
             return steps;
-        // Frequency at the step's end: the start plus k steps (the sweep is linear in time).
-        steps.emplace_back(start + k * step, PeakBin(fft) * 44100.0 / 1024);
+        // The sweep's frequency rises linearly in time, so the transform of the 1024 frames
+        // before the step's end peaks at the frequency of their middle, 512 frames before it.
+        const double framesPerStep = 44100.0 * timeMs / 1000;
+        steps.emplace_back(start + step * (k - 512 / framesPerStep), PeakBin(fft) * 44100.0 / 1024);
     }
     return steps;
 }
@@ -262,12 +265,13 @@ TEST_F(PulseEngine, EachFiftyMillisecondStepReadsItsOwnFrequency)
     int selected = -1;
     bass.ListInputs(names, selected);
     bass.SelectInput(IndexOf(names, "Monitor of Lab"));
-    // 500 Hz per 50 ms step: the neighbouring steps' frequencies lie 11.6 bins away.
+    // 500 Hz per 50 ms step, 10 Hz per ms: half a step is an input 25 ms off the heard output,
+    // either way.
     const double step = 500;
     const auto steps = SweepReadingEachStep(bass, 1000, 8000, step, 50);
     ASSERT_EQ(steps.size(), 13u);
     for (const auto& [frequency, peak] : steps)
-        EXPECT_LT(std::abs(peak - frequency), step / 2) << "step ending at " << frequency << " Hz read " << peak << " Hz";
+        EXPECT_LT(std::abs(peak - frequency), step / 2) << "window centred at " << frequency << " Hz read " << peak << " Hz";
 }
 
 namespace {
@@ -349,7 +353,7 @@ TEST(PulseServerGone, KilledMidSweepSaysSoOnceAndResumesWhenTheServerIsBack)
     const auto steps = SweepReadingEachStep(bass, 1000, 4000, 500, 50);
     ASSERT_EQ(steps.size(), 5u);
     for (const auto& [frequency, peak] : steps)
-        EXPECT_LT(std::abs(peak - frequency), 250.0) << "step ending at " << frequency << " Hz read " << peak << " Hz";
+        EXPECT_LT(std::abs(peak - frequency), 250.0) << "window centred at " << frequency << " Hz read " << peak << " Hz";
     bass.Shutdown();
 }
 
