@@ -173,12 +173,11 @@ struct TPixelArrays
     QPoint At(std::size_t i) const { return QPoint(X(i), Y(i)); }
 };
 
-/// A whole sweep without gaps: its columns are known as runs of point indices, so no
-/// point's x is looked at. reduceRuns asks for the runs in order, and for the points of
-/// the run it is at.
-struct TSortedColumns
+/// The walk over a whole sweep without gaps: its columns are known as runs of point
+/// indices, so no point's x is looked at. reduceRuns asks for the runs in order, and for
+/// the points of the run it is at.
+struct TColumnWalk
 {
-    const int* YPixels;
     const TColumnRun* Columns;
     int Left, Bottom;
     mutable std::size_t Column = 0;
@@ -189,6 +188,16 @@ struct TSortedColumns
         return std::min(Columns[Column].End, n);
     }
     int X(std::size_t) const { return Left + Columns[Column].X; }
+};
+
+/// Such a sweep with its y values already mapped to pixel rows.
+struct TSortedColumns : TColumnWalk
+{
+    const int* YPixels;
+    TSortedColumns(const int* yPixels, const TColumnRun* columns, int left, int bottom)
+        : TColumnWalk{columns, left, bottom}, YPixels(yPixels)
+    {
+    }
     int Y(std::size_t i) const { return Bottom - YPixels[i]; }
     QPoint At(std::size_t i) const { return QPoint(X(i), Y(i)); }
 };
@@ -198,20 +207,14 @@ struct TSortedColumns
 /// MonotonicForFinite), so a run's extreme rows are the rows of its extreme values, and
 /// a value between two values of one row lies in that row too: of a column's hundred
 /// points only the few that are kept, and those next to a change of row, are mapped.
-struct TSortedRawColumns
+struct TSortedRawColumns : TColumnWalk
 {
     const double* Ys; // finite, index i for point i + 1
     const TPixelMap* YMap;
-    const TColumnRun* Columns;
-    int Left, Bottom;
-    mutable std::size_t Column = 0;
-    std::size_t RunEnd(std::size_t s, std::size_t n) const
+    TSortedRawColumns(const double* ys, const TPixelMap* yMap, const TColumnRun* columns, int left, int bottom)
+        : TColumnWalk{columns, left, bottom}, Ys(ys), YMap(yMap)
     {
-        while (Columns[Column].End <= s)
-            ++Column;
-        return std::min(Columns[Column].End, n);
     }
-    int X(std::size_t) const { return Left + Columns[Column].X; }
     int RowOf(double v) const
     {
         int pixel = 0;

@@ -5,6 +5,7 @@
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
 #include "fit/UnitFitErrors.h"
+#include "SweptModeFit.h"
 
 #include <gtest/gtest.h>
 
@@ -46,29 +47,11 @@ TEST(FitReportOnSimulator, ReportOfTheFittedLowestModeAndAnUnchangedParFile)
     auto mainChart = std::make_unique<TMainChartHost>();
     const TResonatorMode mode = simulator->Modes()[0]; // l = 1, about 2273 Hz
 
-    Spectrum.StartFrequency = std::round(mode.FrequencyHz - 4 * mode.WidthHz);
-    Spectrum.StopFrequency = std::round(mode.FrequencyHz + 4 * mode.WidthHz);
-    Spectrum.FrequencyStep = 2;
-    Spectrum.TimePerStep = 200;
-    Spectrum.SweepState = 2;
-    Spectrum.MeasureSpectrum();
-    const TMessdaten& slot = Spectrum.Spectra[static_cast<std::size_t>(Spectrum.ActiveSpectrum)];
+    const TMessdaten& slot = SweepAcrossMode(mode, 2);
     ASSERT_GT(slot.Count, 50);
 
     TFit fit;
-    fit.Init();
-    fit.SetMeasurement(slot);
-    fit.SetDefaultRange();
-    const double top = *std::max_element(slot.Y.begin() + 1, slot.Y.begin() + slot.Count + 1);
-    fit.Peaks[1].Frequency = mode.FrequencyHz + 5;
-    fit.Peaks[1].Width = mode.WidthHz;
-    fit.Peaks[1].Amplitude = top;
-    fit.Peaks[1].Active = true;
-    ASSERT_EQ(fit.PrepareFit(), 0);
-    do {
-        ASSERT_TRUE(fit.FitStep());
-    } while (!fit.FitDone());
-    fit.ParametersToPeaks();
+    ASSERT_TRUE(FitOnePeak(fit, slot, mode.FrequencyHz + 5, mode.WidthHz, HighestAmplitude(slot)));
 
     QTemporaryDir dir;
     const QString parBefore = dir.filePath("before.par");

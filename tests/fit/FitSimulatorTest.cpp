@@ -3,6 +3,7 @@
 #include "support/SimulatedRig.h"
 #include "support/ScriptedDialogs.h"
 #include "fit/UnitFit.h"
+#include "SweptModeFit.h"
 
 #include <gtest/gtest.h>
 
@@ -26,37 +27,20 @@ TEST(FitOnSimulator, RecoversTheModeFrequencies)
     for (std::size_t m = 0; m < 2; ++m) {
         const TResonatorMode& mode = modes[m];
         SCOPED_TRACE(mode.FrequencyHz);
-        // Sweep 4 widths either side in steps of a tenth of the width.
-        Spectrum.StartFrequency = std::round(mode.FrequencyHz - 4 * mode.WidthHz);
-        Spectrum.StopFrequency = std::round(mode.FrequencyHz + 4 * mode.WidthHz);
-        Spectrum.FrequencyStep = std::max(1.0, std::round(mode.WidthHz / 10));
-        Spectrum.TimePerStep = 200;
-        Spectrum.SweepState = 2;
-        Spectrum.MeasureSpectrum();
-        const TMessdaten& slot = Spectrum.Spectra[static_cast<std::size_t>(Spectrum.ActiveSpectrum)];
+        // A tenth of the width a step.
+        const TMessdaten& slot = SweepAcrossMode(mode, std::max(1.0, std::round(mode.WidthHz / 10)));
         ASSERT_GT(slot.Count, 20);
 
         TFit fit;
-        fit.Init();
-        fit.SetMeasurement(slot);
-        fit.SetDefaultRange();
-        const double top = *std::max_element(slot.Y.begin() + 1, slot.Y.begin() + slot.Count + 1);
-        fit.Peaks[1].Frequency = mode.FrequencyHz + 0.3 * mode.WidthHz;
-        fit.Peaks[1].Width = 1.5 * mode.WidthHz;
-        fit.Peaks[1].Amplitude = 0.8 * top;
-        fit.Peaks[1].Active = true;
-        ASSERT_EQ(fit.PrepareFit(), 0);
-        do {
-            ASSERT_TRUE(fit.FitStep());
-        } while (!fit.FitDone());
-        fit.ParametersToPeaks();
+        const double top = HighestAmplitude(slot);
+        ASSERT_TRUE(FitOnePeak(fit, slot, mode.FrequencyHz + 0.3 * mode.WidthHz, 1.5 * mode.WidthHz, 0.8 * top));
         // The swept spectrum itself peaks about 0.3 widths above the mode (the points
         // lag the steady-state response), so the bound is half a width (full width at
         // half power), still far below the spacing of the modes.
         EXPECT_NEAR(fit.Peaks[1].Frequency, mode.FrequencyHz, 0.5 * mode.WidthHz);
         EXPECT_GT(fit.Peaks[1].Amplitude, 0.5 * top);
         ++fitted;
-        Spectrum.SweepState = 1;
+        Spectrum.SweepState = SweepIdle;
     }
     EXPECT_EQ(fitted, 2);
 
