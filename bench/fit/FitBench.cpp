@@ -1,6 +1,7 @@
 // FitBench.cpp -- cost of whole fits and of single steps, fast evaluation against the
 // plain one (65 model evaluations per point). Argument 0: fast (widest vectors), 1: plain,
 // 2: fast with SSE2 vectors only, 3: fast without vectors.
+#include "SyntheticSpectrum.h"
 #include "fit/UnitFit.h"
 
 #include <benchmark/benchmark.h>
@@ -11,36 +12,6 @@
 #include <random>
 
 namespace {
-
-struct Mode
-{
-    double f, w, a, phase;
-};
-
-/// `n` points from `from` in steps of `step`, the model of `modes` plus a little noise.
-std::unique_ptr<TMessdaten> spectrum(const std::vector<Mode>& modes, double from, double step, int n)
-{
-    auto md = std::make_unique<TMessdaten>();
-    md->X.assign(100001, 0.0);
-    md->Y.assign(100001, 0.0);
-    md->Count = n;
-    TParamVector a{};
-    for (std::size_t i = 0; i < modes.size(); ++i) {
-        const int b = static_cast<int>(i) + 1;
-        a[4 * b - 3] = modes[i].f;
-        a[4 * b - 2] = modes[i].w;
-        a[4 * b - 1] = modes[i].a * std::cos(modes[i].phase);
-        a[4 * b] = modes[i].a * std::sin(modes[i].phase);
-    }
-    std::mt19937 rng(5);
-    std::normal_distribution<double> noise(0, 0.01);
-    TMarquardt m;
-    for (int i = 1; i <= n; ++i) {
-        md->X[i] = from + step * i;
-        md->Y[i] = m.ModelValue(a, md->X[i]) + noise(rng);
-    }
-    return md;
-}
 
 /// Start values a little off, as a user's clicks would be.
 void placePeaks(TFit& fit, const std::vector<Mode>& modes)
@@ -57,14 +28,6 @@ void placePeaks(TFit& fit, const std::vector<Mode>& modes)
 
 const std::vector<Mode> fourModes = {
     {2000, 25, 1.0, 0.3}, {2900, 30, 0.7, -1.0}, {3800, 20, 1.2, 2.0}, {4700, 35, 0.5, -2.5}};
-
-std::vector<Mode> eightModes()
-{
-    std::vector<Mode> modes;
-    for (int i = 0; i < 8; ++i)
-        modes.push_back({1500 + 1000.0 * i, 20 + 3.0 * i, 0.5 + 0.1 * i, -3 + 0.7 * i});
-    return modes;
-}
 
 void useMode(std::int64_t mode)
 {
