@@ -211,13 +211,15 @@ TPlotFunction::TLimits TPlotFunction::DrawPicture(QPainter* target)
             DrawAxisTextsOnto(painter, plan);
     }
 
-    // The read-out follows a change of scale at once; a drawing onto another painter
-    // changes nothing on screen.
+    // The read-out follows a change of scale; a drawing onto another painter changes nothing
+    // on screen. Only asked for here, never painted: this may run inside the chart's paint
+    // event, and a paint inside a paint never returns on window systems that lock their
+    // buffer while one runs. Paint shows it at once.
     if (target != nullptr)
         return limits;
     UpdateReadout(LastMouseX, LastMouseY);
     if (ReadoutPanel != nullptr && ReadoutPanel->isVisible())
-        ReadoutPanel->repaint();
+        ReadoutPanel->update();
     return limits;
 }
 

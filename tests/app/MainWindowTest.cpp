@@ -1,6 +1,7 @@
 // MainWindowTest.cpp -- the main window's wiring on the offscreen platform, with the
 // simulated resonator in virtual time.
 #include "support/MenuKeys.h"
+#include "support/NestedPaintProbe.h"
 #include "support/SimulatedRig.h"
 #include "app/Unit1.h"
 #include "app/Unit6.h"
@@ -649,6 +650,11 @@ TEST_F(MainWindowTest, WaveFunctionWindowOpenedFromTheMenuDuringAToneLeavesTheCo
     ASSERT_NE(windowsEntry, nullptr);
     QMenu* windowsMenu = windowsEntry->menu();
 
+    // The mouse comes over the chart first, so its read-out shows, as it does for a user.
+    TNestedPaintProbe paints;
+    QTest::mouseMove(form->MainChart, form->MainChart->rect().center());
+    ASSERT_TRUE(form->MainChart->ReadoutPanel->isVisible());
+
     enum class TStep { WaitForTone, OpenMenu, ChooseEntry, Done } step = TStep::WaitForTone;
     bool menuCoveredGroup = false, modal = false, groupKeptWhileModal = false;
     QString lineAfterToneEnded = "not read";
@@ -697,6 +703,10 @@ TEST_F(MainWindowTest, WaveFunctionWindowOpenedFromTheMenuDuringAToneLeavesTheCo
     EXPECT_EQ(Spectrum.ToneState, ToneIdle);
     QCoreApplication::processEvents();
     EXPECT_EQ(StoredPictureOf(*form, form->RadioGroup1), drawn);
+    // No paint ran inside another along the way: such a paint stops all repainting for good
+    // on window systems that lock their buffer while painting.
+    EXPECT_GT(paints.Paints, 0);
+    EXPECT_EQ(paints.Nested, 0);
     Form5 = nullptr;
 }
 

@@ -4,6 +4,7 @@
 // degenerate data.
 #include "chart/UnitAxis.h"
 #include "chart/ui/UnitPlotFunction.h"
+#include "support/NestedPaintProbe.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +350,28 @@ TEST(PlotFunction, ReadoutClickAndWheel)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&c, &leave);
     EXPECT_FALSE(c.ReadoutPanel->isVisible());
+}
+
+TEST(PlotFunction, ReadoutIsNeverPaintedFromInsideTheChartsPaint)
+{
+    // The read-out shows, then the window system asks the chart to paint (a window that
+    // covered it went away): the read-out is painted after the chart, not within its paint.
+    ChartFixture f(600, 400);
+    TPlotFunction& c = *f.chart;
+    f.setLine(1, {{1000, 0}, {1500, 1}});
+    c.Rescale();
+    c.Paint();
+    const QPoint at(c.LeftMargin + 200, c.TopMargin + 100);
+    sendMouse(&c, QEvent::MouseMove, at, Qt::NoButton);
+    ASSERT_TRUE(c.ReadoutPanel->isVisible());
+    QApplication::processEvents();
+
+    TNestedPaintProbe probe;
+    c.update();
+    QApplication::processEvents();
+    c.repaint();
+    EXPECT_EQ(probe.Nested, 0);
+    EXPECT_GT(probe.Paints, 1); // the chart and the read-out, one after the other
 }
 
 TEST(PlotFunction, ColourLineStyleAndFontCommands)
