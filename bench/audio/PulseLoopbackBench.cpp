@@ -4,6 +4,7 @@
 // (tools/start-test-sound-server: the sink "Lab" looped back through its monitor, which is
 // the default source); skips otherwise. Run: build/bench/audio/audio_pulse_bench
 #include "audio/UnitPulseAudio.h"
+#include "common/UnitMath.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,9 +47,8 @@ std::vector<std::uint8_t> SilenceThenTone(std::uint32_t silentFrames, std::uint3
     u16(34, 16);
     std::memcpy(&image[36], "data", 4);
     u32(40, 2u * n);
-    const double pi = std::acos(-1.0);
     for (std::uint32_t i = 0; i < toneFrames; ++i) {
-        const auto sample = static_cast<std::int16_t>(std::lround(4000.0 * std::cos(2.0 * pi * 1000.0 * i / kRate)));
+        const auto sample = static_cast<std::int16_t>(std::lround(4000.0 * std::cos(2.0 * Pi * 1000.0 * i / kRate)));
         u16(44 + 2u * (silentFrames + i), static_cast<std::uint16_t>(sample));
     }
     return image;

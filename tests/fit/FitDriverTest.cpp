@@ -13,37 +13,6 @@
 
 namespace {
 
-struct Truth
-{
-    double f, w, a, phase;
-};
-
-/// A spectrum from the model with known peaks, plus optional Gaussian noise.
-TMessdaten synthetic(const std::vector<Truth>& peaks, double from, double step, int n,
-                     double noise, unsigned seed = 1)
-{
-    TMessdaten md;
-    md.X.assign(100001, 0.0);
-    md.Y.assign(100001, 0.0);
-    md.Count = n;
-    TParamVector a{};
-    for (std::size_t i = 0; i < peaks.size(); ++i) {
-        const int b = static_cast<int>(i) + 1;
-        a[4 * b - 3] = peaks[i].f;
-        a[4 * b - 2] = peaks[i].w;
-        a[4 * b - 1] = peaks[i].a * std::cos(peaks[i].phase);
-        a[4 * b] = peaks[i].a * std::sin(peaks[i].phase);
-    }
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> gauss(0, noise);
-    TMarquardt m;
-    for (int i = 1; i <= n; ++i) {
-        md.X[i] = from + step * (i - 1);
-        md.Y[i] = m.ModelValue(a, md.X[i]) + (noise > 0 ? gauss(rng) : 0.0);
-    }
-    return md;
-}
-
 struct FitFixture : ::testing::Test
 {
     void SetUp() override { fit.Init(); }
@@ -67,7 +36,7 @@ struct FitFixture : ::testing::Test
 
 TEST_F(FitFixture, ActivePeaksTwoAndFiveGiveTheirBlocks)
 {
-    TMessdaten md = synthetic({{1000, 10, 1, 0}}, 900, 10, 21, 0);
+    TMessdaten md = ModelSpectrum({{1000, 10, 1, 0}}, 900, 10, 21, 0);
     fit.SetMeasurement(md);
     fit.SetDefaultRange();
     fit.Peaks[2] = MakePeak(950, 12, 0.5, Pi / 2, true);
@@ -103,7 +72,7 @@ TEST_F(FitFixture, RangeRulesAndResults)
         {"empty range", 2000, 3000, true, 1, 0},
         {"inverted range", 1020, 1000, true, 1, 0},
     };
-    TMessdaten md = synthetic({{1010, 10, 1, 0}}, 990, 10, 5, 0); // 990 .. 1030
+    TMessdaten md = ModelSpectrum({{1010, 10, 1, 0}}, 990, 10, 5, 0); // 990 .. 1030
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fit.ResetPeaks();
@@ -127,7 +96,7 @@ TEST_F(FitFixture, DefaultRange)
     fit.SetDefaultRange();
     EXPECT_EQ(fit.RangeMin, 0);
     EXPECT_EQ(fit.RangeMax, 1);
-    TMessdaten md = synthetic({{1010, 10, 1, 0}}, 990, 10, 5, 0);
+    TMessdaten md = ModelSpectrum({{1010, 10, 1, 0}}, 990, 10, 5, 0);
     md.X[2] = 5000; // not sorted
     fit.SetMeasurement(md);
     fit.SetDefaultRange();
@@ -210,7 +179,7 @@ TEST(FitDoneRule, ThresholdAndStepLimit)
 
 TEST_F(FitFixture, NegativeWidthIsMadePositiveAndSolverRestarts)
 {
-    TMessdaten md = synthetic({{1000, 10, 1, 0}}, 950, 5, 21, 0);
+    TMessdaten md = ModelSpectrum({{1000, 10, 1, 0}}, 950, 5, 21, 0);
     fit.SetMeasurement(md);
     fit.SetDefaultRange();
     fit.Peaks[1] = MakePeak(1000, 10, 1, 0, true);
@@ -229,7 +198,7 @@ TEST_F(FitFixture, NegativeWidthIsMadePositiveAndSolverRestarts)
 TEST_F(FitFixture, StopsAfterAtMost49Steps)
 {
     // Noisy data far from the start values: chi-square keeps moving for a while.
-    TMessdaten md = synthetic({{1500, 20, 1, 0.3}, {1540, 25, 0.7, 2.0}}, 1300, 2, 200, 0.05);
+    TMessdaten md = ModelSpectrum({{1500, 20, 1, 0.3}, {1540, 25, 0.7, 2.0}}, 1300, 2, 200, 0.05);
     fit.SetMeasurement(md);
     fit.SetDefaultRange();
     fit.Peaks[1] = MakePeak(1450, 60, 0.3, 0, true);
@@ -246,7 +215,7 @@ TEST_F(FitFixture, RecoversKnownPeaksWithinTheNoise)
 {
     const std::vector<Truth> truth = {{1500, 20, 1.0, 0.4}, {2500, 30, 0.6, -1.2}, {2580, 25, 0.8, 2.5}};
     const double noise = 0.002;
-    TMessdaten md = synthetic(truth, 1000, 5, 501, noise, 42);
+    TMessdaten md = ModelSpectrum(truth, 1000, 5, 501, noise, 42);
     fit.SetMeasurement(md);
     fit.SetDefaultRange();
     fit.Peaks[1] = MakePeak(1505, 26, 0.8, 0.1, true);
@@ -280,7 +249,7 @@ TEST_F(FitFixture, LonePeakPlacedAtPhaseZeroIsFitted)
 {
     for (const int pointsPerWidth : {1, 2, 10}) {
         SCOPED_TRACE(pointsPerWidth);
-        TMessdaten md = synthetic({{2272, 17.7, 9.7, 0.0}}, 2000, 17.7 / pointsPerWidth,
+        TMessdaten md = ModelSpectrum({{2272, 17.7, 9.7, 0.0}}, 2000, 17.7 / pointsPerWidth,
                                   static_cast<int>(600 / (17.7 / pointsPerWidth)), 0.0);
         fit.SetMeasurement(md);
         fit.SetDefaultRange();
@@ -304,7 +273,7 @@ TEST(FitSpeedPath, WholeFitsAreBitIdenticalToPlainEvaluation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TMessdaten md = synthetic(c.truth, 900, 3, 400, c.noise, 3);
+        TMessdaten md = ModelSpectrum(c.truth, 900, 3, 400, c.noise, 3);
         using P = TMarquardt::TVectorPath;
         for (P path : {P::Scalar, P::Sse2, P::Avx2, P::Widest}) {
             SCOPED_TRACE(static_cast<int>(path));
@@ -339,7 +308,7 @@ TEST(FitSpeedPath, WholeFitsAreBitIdenticalToPlainEvaluation)
 
 TEST_F(FitFixture, UnfittableStartEndsTheFit)
 {
-    TMessdaten md = synthetic({{1000, 10, 1, 0}}, 950, 5, 21, 0);
+    TMessdaten md = ModelSpectrum({{1000, 10, 1, 0}}, 950, 5, 21, 0);
     fit.SetMeasurement(md);
     fit.SetDefaultRange();
     fit.Peaks[1] = MakePeak(1e300, 10, 1, 0, true);

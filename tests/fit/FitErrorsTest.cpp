@@ -20,11 +20,6 @@
 
 namespace {
 
-struct Truth
-{
-    double f, w, a, phase;
-};
-
 /// |sum of C 2WF / (F^2 - x^2 - 2i W x)| written with std::complex: the model in its closed
 /// form, not the solver's split evaluation.
 double closedFormModel(const std::vector<Truth>& peaks, double x)
@@ -64,11 +59,7 @@ TFitErrors fitAndErrors(TFit& fit, const TMessdaten& md, const std::vector<Truth
     for (std::size_t k = 0; k < start.size(); ++k)
         fit.Peaks[k + 1] = MakePeak(start[k].f, start[k].w, start[k].a, start[k].phase, true);
     EXPECT_EQ(fit.PrepareFit(), 0);
-    do {
-        if (!fit.FitStep())
-            break;
-    } while (!fit.FitDone());
-    fit.ParametersToPeaks();
+    StepUntilDone(fit);
     return ComputeFitErrors(fit);
 }
 

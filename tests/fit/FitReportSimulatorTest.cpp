@@ -1,6 +1,7 @@
 // FitReportSimulatorTest.cpp -- a spectrum swept on the simulated resonator and fitted:
 // its fit report, and its .par file exactly as before errors and reports existed.
 #include "support/ScriptedDialogs.h"
+#include "common/UnitMath.h"
 #include "support/SimulatedRig.h"
 #include "common/NumberText.h"
 #include "common/UnitDialogs.h"
@@ -32,7 +33,7 @@ std::string parBlock(int index, const TPeak& p)
     std::snprintf(text, sizeof text,
                   "%d. Peak:\r\nFrequency [Hz]   = %.3f\r\nAmplitude [a.u.] = %.4f\r\nWidth [Hz]       = %.3f\r\n"
                   "Phase [degrees]  = %.1f\r\n\r\n",
-                  index, p.Frequency, p.Amplitude, p.Width, p.Phase * 180 / std::acos(-1.0));
+                  index, p.Frequency, p.Amplitude, p.Width, p.Phase * 180 / Pi);
     return text;
 }
 

@@ -2,6 +2,7 @@
 // of its modes and a fit of one peak to it. Header-only; the rig must be started.
 #pragma once
 
+#include "FitTestSupport.h"
 #include "fit/UnitFit.h"
 #include "measure/UnitSpectrum.h"
 #include "audio/UnitSimulatedAudio.h"
@@ -40,12 +41,5 @@ inline bool FitOnePeak(TFit& fit, const TMessdaten& slot, double frequency, doub
     fit.Peaks[1].Width = width;
     fit.Peaks[1].Amplitude = amplitude;
     fit.Peaks[1].Active = true;
-    if (fit.PrepareFit() != 0)
-        return false;
-    do {
-        if (!fit.FitStep())
-            return false;
-    } while (!fit.FitDone());
-    fit.ParametersToPeaks();
-    return true;
+    return fit.PrepareFit() == 0 && StepUntilDone(fit);
 }

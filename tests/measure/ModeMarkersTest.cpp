@@ -3,6 +3,7 @@
 // nearest mode of a peak, and a default sweep on the simulated resonator whose every peak
 // lies at the marker of the mode the simulator put there.
 #include "MeasureFixture.h"
+#include "common/UnitMath.h"
 
 #include "measure/UnitModeMarkers.h"
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-const double pi = std::acos(-1.0);
 
 struct PublishedZero
 {
@@ -34,7 +34,7 @@ const PublishedZero published[] = {
 TEST(SphereModes, ZerosAgreeWithThePublishedValuesToFiveDecimals)
 {
     // c = 2 pi R makes f = x'.
-    const std::vector<TSphereMode> modes = SphereModeList(1.0, 2 * pi, 9.0);
+    const std::vector<TSphereMode> modes = SphereModeList(1.0, 2 * Pi, 9.0);
     ASSERT_EQ(modes.size(), std::size(published)) << "every zero below 9 and no other";
     for (std::size_t i = 0; i < modes.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "x'(" << published[i].l << "," << published[i].n << ")");
@@ -46,7 +46,7 @@ TEST(SphereModes, ZerosAgreeWithThePublishedValuesToFiveDecimals)
                   QString("l=%1 n=%2").arg(published[i].l).arg(published[i].n));
     }
     // Orders up to at least 10 are found: x'(10, 1) = 12.14320.
-    const std::vector<TSphereMode> higher = SphereModeList(1.0, 2 * pi, 12.2);
+    const std::vector<TSphereMode> higher = SphereModeList(1.0, 2 * Pi, 12.2);
     bool tenth = false;
     for (const TSphereMode& m : higher)
         tenth = tenth || (m.L == 10 && m.N == 1 && std::fabs(m.X - 12.14320) < 5e-6);
@@ -77,7 +77,7 @@ TEST(SphereModes, MarkersAndTheNearestModeOfAPeak)
     const std::vector<TChartMarker> chart = markers.ChartMarkers();
     ASSERT_EQ(chart.size(), markers.Modes.size());
     const double c = SpeedOfSoundInAir(20);
-    const double f21 = 3.34209 * c / (2 * pi * 0.05); // 3651.3 Hz
+    const double f21 = 3.34209 * c / (2 * Pi * 0.05); // 3651.3 Hz
     bool found = false;
     for (const TChartMarker& m : chart)
         if (m.Label == "l=2 n=1") {
@@ -138,7 +138,7 @@ TEST_F(SphereModesOnSimulator, EveryPeakOfADefaultSweepLiesAtTheMarkerOfItsMode)
     std::map<const TResonatorMode*, QString> simulatorLabel;
     for (const TResonatorMode& mode : simulator->Modes()) {
         for (const PublishedZero& z : published)
-            if (std::fabs(mode.FrequencyHz - z.x * 343.0 / (2 * pi * 0.05)) < 0.5)
+            if (std::fabs(mode.FrequencyHz - z.x * 343.0 / (2 * Pi * 0.05)) < 0.5)
                 simulatorLabel[&mode] = QString("l=%1 n=%2").arg(z.l).arg(z.n);
     }
     ASSERT_EQ(simulatorLabel.size(), std::size(published)) << "the simulator's modes below 10 kHz";

@@ -2,6 +2,7 @@
 // noise, too few values, wave functions measured on the simulated resonator at its l = 1
 // and l = 2 modes, and the fitted curve on the polar chart that new values remove.
 #include "WaveFunctionOnSimulator.h"
+#include "common/UnitMath.h"
 #include "common/UnitDialogs.h"
 #include "wavefunction/UnitPatternFit.h"
 #include "wavefunction/UnitPolarModel.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 
 /// P_l by the closed forms of the tables (not the recurrence the unit uses).
 double legendreClosed(int l, double x)
@@ -53,7 +53,7 @@ TEST(PatternFit, ExactPatternsOfEveryOrderAreNamed)
             SCOPED_TRACE(testing::Message() << (azimuthal ? "m = " : "l = ") << order);
             std::vector<double> values;
             for (double a : angles) {
-                const double r = a * pi / 180;
+                const double r = a * Pi / 180;
                 values.push_back(2.5 * std::fabs(azimuthal ? std::cos(order * r) : legendreClosed(order, std::cos(r))));
             }
             const TPatternFitResult fit = FitPattern(angles, values, azimuthal);
@@ -76,7 +76,7 @@ TEST(PatternFit, NoisyP3IsNamedL3)
         std::normal_distribution<double> noise(0, 0.05); // 5 % of the largest value, 1
         std::vector<double> values;
         for (double a : angles)
-            values.push_back(std::fabs(legendreClosed(3, std::cos(a * pi / 180)) + noise(rng)));
+            values.push_back(std::fabs(legendreClosed(3, std::cos(a * Pi / 180)) + noise(rng)));
         const TPatternFitResult fit = FitPattern(angles, values, false);
         EXPECT_EQ(fit.Best.Order, 3);
     }
@@ -149,7 +149,7 @@ TEST_F(PatternOnSimulator, TheCurveIsSet2AndGoesWithNewValuesOrClear)
     EXPECT_EQ(curve.Color, PatternCurveColor);
     EXPECT_NE(curve.Color, chart.Data[1].Color);
     for (int j = 1; j <= 361; j += 30) {
-        const double r = (j - 1) * pi / 180;
+        const double r = (j - 1) * Pi / 180;
         EXPECT_NEAR(curve.Y[j], fit.Best.Scale * std::fabs(legendreClosed(2, std::cos(r))), 1e-9);
     }
     // Set 1 untouched.

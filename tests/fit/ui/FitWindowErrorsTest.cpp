@@ -6,6 +6,7 @@
 #include "chart/ui/UnitPlotFunction.h"
 #include "common/UnitDialogs.h"
 #include "fit/UnitFit.h"
+#include "../FitTestSupport.h"
 
 #include <QAction>
 #include <QFile>
@@ -25,21 +26,7 @@ namespace {
 /// Two peaks (1000 Hz, 1040 Hz) with a little noise at 950, 951, ..., 1099 Hz.
 TMessdaten noisyTwoPeaks()
 {
-    TMessdaten md;
-    md.X.assign(1001, 0.0);
-    md.Y.assign(1001, 0.0);
-    TParamVector a{};
-    a[1] = 1000, a[2] = 8, a[3] = 1.0, a[4] = 0.2;
-    a[5] = 1040, a[6] = 12, a[7] = -0.4, a[8] = 0.5;
-    TMarquardt m;
-    std::mt19937 rng(9);
-    std::normal_distribution<double> noise(0, 0.01);
-    for (int i = 1; i <= 150; ++i) {
-        md.X[i] = 950 + (i - 1);
-        md.Y[i] = m.ModelValue(a, md.X[i]) + noise(rng);
-    }
-    md.Count = 150;
-    return md;
+    return ModelSpectrumOfParameters(TwoPeakParameters(), 950, 1, 150, 0.01, 9);
 }
 
 struct FitWindowErrors : ::testing::Test

@@ -6,6 +6,7 @@
 #include "chart/ui/UnitPlotFunction.h"
 #include "support/ScriptedDialogs.h"
 #include "fit/UnitFit.h"
+#include "../FitTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,24 +29,10 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-
 /// A spectrum of two peaks (1000 Hz and 1040 Hz) at 990, 992, ..., 1098 Hz.
 TMessdaten twoPeakSpectrum()
 {
-    TMessdaten md;
-    md.X.assign(100001, 0.0);
-    md.Y.assign(100001, 0.0);
-    TParamVector a{};
-    a[1] = 1000, a[2] = 8, a[3] = 1.0, a[4] = 0.2;
-    a[5] = 1040, a[6] = 12, a[7] = -0.4, a[8] = 0.5;
-    TMarquardt m;
-    for (int i = 1; i <= 55; ++i) {
-        md.X[i] = 990 + 2.0 * (i - 1);
-        md.Y[i] = m.ModelValue(a, md.X[i]);
-    }
-    md.Count = 55;
-    return md;
+    return ModelSpectrumOfParameters(TwoPeakParameters(), 990, 2, 55);
 }
 
 struct Form4Fixture : ::testing::Test

@@ -1,6 +1,7 @@
 // Form5PatternTest.cpp -- "Fit Pattern" in the Measure Wave Function window: the result
 // text, the curve as the polar plot's set 2, and what removes it.
 #include "support/ScriptedDialogs.h"
+#include "common/UnitMath.h"
 #include "common/UnitDialogs.h"
 #include "wavefunction/ui/Unit5.h"
 #include "wavefunction/UnitPatternFit.h"
@@ -30,7 +31,7 @@ protected:
     void storeP2()
     {
         for (int alpha = 0; alpha <= 180; alpha += 10) {
-            const double c = std::cos(TWaveFunction::ThetaFromAlpha(alpha) * std::acos(-1.0) / 180);
+            const double c = std::cos(TWaveFunction::ThetaFromAlpha(alpha) * Pi / 180);
             WaveFunction.StoreValue(alpha, std::fabs((3 * c * c - 1) / 2));
         }
         WaveFunction.UpdatePlot();
