@@ -28,6 +28,14 @@ double SecondsSince(Steady::time_point start) { return std::chrono::duration<dou
             GTEST_SKIP() << "PULSE_SERVER is not set: start tools/start-test-sound-server and export its address"; \
     } while (0)
 
+/// Starts `bass` on PulseAudio; whether it is ready.
+bool StartOnPulseAudio(TMyBass& bass)
+{
+    bass.UseBackend(std::make_unique<TPulseAudio>());
+    bass.StartAudio();
+    return bass.Ready;
+}
+
 /// The engine on the real server, in real time.
 class PulseEngine : public ::testing::Test
 {
@@ -43,9 +51,7 @@ protected:
     /// take 2 s) until recorded data arrives.
     bool StartAndWaitForInput()
     {
-        bass.UseBackend(std::make_unique<TPulseAudio>());
-        bass.StartAudio();
-        if (!bass.Ready)
+        if (!StartOnPulseAudio(bass))
             return false;
         const auto start = Steady::now();
         while (bass.Layer()->Ring().FramesWritten() == 0 && SecondsSince(start) < 4.0)
@@ -297,9 +303,7 @@ TEST(PulseServerGone, KilledMidSweepSaysSoOnceAndResumesWhenTheServerIsBack)
     TScopedScriptedDialogs dialogs;
     TMyBass bass;
     bass.ExitProgram = [] {};
-    bass.UseBackend(std::make_unique<TPulseAudio>());
-    bass.StartAudio();
-    ASSERT_TRUE(bass.Ready);
+    ASSERT_TRUE(StartOnPulseAudio(bass));
     ASSERT_TRUE(bass.SynthesizeSweep(1000, 2000, 10, 50)); // 5 s
     bass.Play();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -373,9 +377,7 @@ TEST(PulseVolumes, WholePercentsStayAsTheyWereAndReadAsTheMixerShowsThem)
         TScopedScriptedDialogs dialogs;
         TMyBass bass;
         bass.ExitProgram = [] {};
-        bass.UseBackend(std::make_unique<TPulseAudio>());
-        bass.StartAudio();
-        ASSERT_TRUE(bass.Ready);
+        ASSERT_TRUE(StartOnPulseAudio(bass));
         std::vector<std::string> names;
         int selected = -1;
         bass.ListInputs(names, selected);

@@ -22,6 +22,22 @@ TParamVector lonePeak(double f, double w, double re, double im)
     return a;
 }
 
+/// Eight peaks drawn from `rng` around 1500 .. 5000 Hz that exercise every branch of the
+/// evaluation: blocks 3 and 6 inactive (C = 0), block 7 with a negative width.
+TParamVector awkwardEightPeaks(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> u(-1, 1);
+    TParamVector a{};
+    for (int b = 1; b <= 8; ++b) {
+        a[4 * b - 3] = 1000 + 500 * b + 30 * u(rng);
+        a[4 * b - 2] = 15 + 10 * u(rng);
+        a[4 * b - 1] = (b == 3 || b == 6) ? 0.0 : u(rng);
+        a[4 * b] = (b == 3 || b == 6) ? 0.0 : u(rng);
+    }
+    a[26] = -a[26];
+    return a;
+}
+
 /// Points 1..n from the model itself, so chi-square is exactly 0 at `truth`.
 struct ExactData
 {
@@ -85,16 +101,7 @@ TEST(MarquardtModel, VanishingDenominatorGivesZeroTerm)
 TEST(MarquardtModel, ListedDerivativesMatchPlainBitForBit)
 {
     std::mt19937 rng(7);
-    std::uniform_real_distribution<double> u(-1, 1);
-    TParamVector a{};
-    for (int b = 1; b <= 8; ++b) {
-        a[4 * b - 3] = 1000 + 500 * b + 30 * u(rng);
-        a[4 * b - 2] = 15 + 10 * u(rng);
-        // blocks 3 and 6 inactive (C = 0), block 7 with a negative width
-        a[4 * b - 1] = (b == 3 || b == 6) ? 0.0 : u(rng);
-        a[4 * b] = (b == 3 || b == 6) ? 0.0 : u(rng);
-    }
-    a[26] = -a[26];
+    const TParamVector a = awkwardEightPeaks(rng);
     TParamList list{};
     for (int k = 1; k <= 32; ++k)
         list[k] = 33 - k; // every parameter, in an unusual order
@@ -117,14 +124,7 @@ TEST(MarquardtModel, EveryVectorPathGivesThePlainCurvatureBitForBit)
     // x = 0, a peak centre and far outliers. Point 5's sigma is tiny so weights differ.
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(-1, 1);
-    TParamVector a{};
-    for (int b = 1; b <= 8; ++b) {
-        a[4 * b - 3] = 1000 + 500 * b + 30 * u(rng);
-        a[4 * b - 2] = 15 + 10 * u(rng);
-        a[4 * b - 1] = (b == 3 || b == 6) ? 0.0 : u(rng);
-        a[4 * b] = (b == 3 || b == 6) ? 0.0 : u(rng);
-    }
-    a[26] = -a[26];
+    TParamVector a = awkwardEightPeaks(rng);
     a[30] = 0; // block 8: zero width, a vanishing denominator at its centre
     TParamList everyOne{};
     for (int k = 1; k <= 32; ++k)

@@ -5,6 +5,28 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+namespace {
+
+/// Starts gs with `args` and waits for it (at most a minute); false with the reason when it
+/// could not start or did not finish, the process then killed.
+bool RunGhostscript(QProcess& gs, const QStringList& args, QString& error)
+{
+    gs.start("gs", args);
+    if (!gs.waitForStarted(10000)) {
+        error = "Ghostscript (gs) could not be started: " + gs.errorString();
+        return false;
+    }
+    if (!gs.waitForFinished(60000)) {
+        gs.kill();
+        gs.waitForFinished(5000);
+        error = "Ghostscript did not finish within 60 s";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool RenderEps(const QString& epsPath, QImage& image, QString& error)
 {
     image = QImage();
@@ -25,17 +47,8 @@ bool RenderEps(const QString& epsPath, QImage& image, QString& error)
     const QStringList args = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-r72",
                               "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-sDEVICE=png16m",
                               "-sOutputFile=" + pagePath, epsPath};
-    gs.start("gs", args);
-    if (!gs.waitForStarted(10000)) {
-        error = "Ghostscript (gs) could not be started: " + gs.errorString();
+    if (!RunGhostscript(gs, args, error))
         return false;
-    }
-    if (!gs.waitForFinished(60000)) {
-        gs.kill();
-        gs.waitForFinished(5000);
-        error = "Ghostscript did not finish within 60 s";
-        return false;
-    }
     const QString messages = QString::fromLocal8Bit(gs.readAllStandardOutput() + gs.readAllStandardError()).trimmed();
     error = messages;
     if (gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0) {
@@ -69,17 +82,9 @@ bool ShownGlyphs(const QString& epsPath, QStringList& shows, QString& error)
         "/show { (@SHOW\\n) print currentfont /Encoding get exch "
         "{ 2 copy get exch =only ( ) print =only (\\n) print } forall pop } bind def";
     QProcess gs;
-    gs.start("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNODISPLAY", "-c", redefinition, "-f", epsPath});
-    if (!gs.waitForStarted(10000)) {
-        error = "Ghostscript (gs) could not be started: " + gs.errorString();
+    if (!RunGhostscript(gs, {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNODISPLAY", "-c", redefinition, "-f", epsPath},
+                        error))
         return false;
-    }
-    if (!gs.waitForFinished(60000)) {
-        gs.kill();
-        gs.waitForFinished(5000);
-        error = "Ghostscript did not finish within 60 s";
-        return false;
-    }
     const QString output = QString::fromLatin1(gs.readAllStandardOutput());
     const QString messages = QString::fromLocal8Bit(gs.readAllStandardError()).trimmed();
     if (gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0 || output.contains("Error")) {

@@ -6,6 +6,8 @@
 #include "support/Ghostscript.h"
 #include "support/ImageProbe.h"
 #include "wavefunction/ui/UnitPolarPlot.h"
+#include "PolarPlotHost.h"
+#include "common/UnitMath.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +22,14 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-
 class PolarEps : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        host = std::make_unique<QWidget>();
-        host->resize(400, 300);
-        plot = new TPolarPlot(host.get());
-        plot->Initialize(host.get());
-        plot->CreatePopupMenu();
-        plot->SetCapacity(361);
-        host->show();
-        QApplication::processEvents();
+        made = std::make_unique<TPlotHost>(400, 300);
+        plot = made->plot;
         QFont font = plot->Font;
         font.setPointSize(8);
         font.setBold(false);
@@ -46,7 +40,7 @@ protected:
     }
     void resize(int width, int height)
     {
-        host->resize(width, height);
+        made->host->resize(width, height);
         QApplication::processEvents();
         ASSERT_EQ(plot->size(), QSize(width, height));
     }
@@ -79,7 +73,7 @@ protected:
 
     QTemporaryDir dir;
     TScopedScriptedDialogs dialogs;
-    std::unique_ptr<QWidget> host;
+    std::unique_ptr<TPlotHost> made;
     TPolarPlot* plot = nullptr;
     QString path;
     QByteArray bytes;
@@ -306,7 +300,7 @@ TEST_F(PolarEps, GhostscriptPutsSpokesAndPointsWhereTheScreenDoes)
     save("diagonal.eps");
     const QImage diagonal = render();
     ASSERT_TRUE(centroidOf(diagonal, qRgb(255, 0, 0), ex, ey));
-    const double d = 0.5 * R * std::sin(pi / 4);
+    const double d = 0.5 * R * std::sin(Pi / 4);
     EXPECT_NEAR(ex, 200 + d, 1.5); // 135°: right and down, on the page as on the screen
     EXPECT_NEAR(ey, 200 + d, 1.5);
     ASSERT_TRUE(centroidOf(plot->Bitmap, qRgb(255, 0, 0), sx, sy));

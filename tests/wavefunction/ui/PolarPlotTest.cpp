@@ -5,6 +5,8 @@
 #include "support/ScriptedDialogs.h"
 #include "chart/UnitPictureFile.h"
 #include "wavefunction/ui/UnitPolarPlot.h"
+#include "PolarPlotHost.h"
+#include "common/UnitMath.h"
 
 #include <gtest/gtest.h>
 
@@ -27,26 +29,6 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-
-/// A host panel of the given size with an initialised plot on it, shown offscreen.
-struct TPlotHost
-{
-    explicit TPlotHost(int width, int height)
-    {
-        host = std::make_unique<QWidget>();
-        host->resize(width, height);
-        plot = new TPolarPlot(host.get());
-        plot->Initialize(host.get());
-        plot->CreatePopupMenu();
-        plot->SetCapacity(361);
-        host->show();
-        QApplication::processEvents();
-        plot->Paint();
-    }
-    std::unique_ptr<QWidget> host;
-    TPolarPlot* plot = nullptr;
-};
 
 bool isDark(QRgb c) { return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100; }
 
@@ -111,8 +93,8 @@ TEST(PolarModel, PolarAngleAndReadout)
     EXPECT_EQ(none.Amplitude, 0.0);
     EXPECT_EQ(none.AngleDeg, 0.0);
     EXPECT_EQ(PolarAngle(0, 0), 0.0);
-    EXPECT_EQ(PolarAngle(1, 0), pi / 2);
-    EXPECT_EQ(PolarAngle(-1, 0), 3 * pi / 2);
+    EXPECT_EQ(PolarAngle(1, 0), Pi / 2);
+    EXPECT_EQ(PolarAngle(-1, 0), 3 * Pi / 2);
 }
 
 TEST(PolarModel, RadiusAndPixels)
@@ -537,7 +519,7 @@ TEST(PolarPlot, PdfAndSvgAreTheSameDrawingAsVectors)
     set.Count = 37;
     for (int i = 1; i <= set.Count; ++i) {
         set.X[static_cast<std::size_t>(i)] = 10.0 * (i - 1);
-        set.Y[static_cast<std::size_t>(i)] = 0.5 + 0.4 * std::cos(2 * pi * (i - 1) / 36.0);
+        set.Y[static_cast<std::size_t>(i)] = 0.5 + 0.4 * std::cos(2 * Pi * (i - 1) / 36.0);
     }
     plot.Paint();
     const QImage screen = plot.Bitmap.copy();
